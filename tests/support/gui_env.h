@@ -1,0 +1,18 @@
+// Shared set-up for in-process GUI tests: the display is opened once, in a gtest
+// Environment, so that listing the tests works without a display.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testsupport {
+
+// Runs the toolkit loop in small slices until pred() holds or the time is up.
+// Returns pred()'s last value.
+bool run_until(const std::function<bool()>& pred, double seconds);
+
+// Runs the toolkit loop for the given time.
+void run_for(double seconds);
+
+} // namespace testsupport
