@@ -1,0 +1,68 @@
+#include "app/ubitx_comm.h"
+
+#include <FL/Fl.H>
+
+#include <cstdio>
+
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+
+Cserial serial;
+char Message_Queue[QUEUE_MAX];
+
+const char CAT_Mode_Command[] = "L0000000000";
+
+std::string Set_Clock_Command(time_t seconds)
+{
+    char text[32];
+    snprintf(text, sizeof(text), "T%10lld", static_cast<long long>(seconds));
+    return text;
+}
+
+int Init_Serial()
+{
+    if (progstatus.serial_port == "NONE")
+        return 1;
+    serial.Device(progstatus.serial_port);
+    serial.Baud(38400);
+    serial.Stopbits(1);
+    serial.RTSCTS(false);
+    if (serial.OpenPort()) {
+        Clear_Serial_Input_Data();
+        return 0;
+    }
+    serial.ClosePort();
+    return 1;
+}
+
+void Close_Serial()
+{
+    serial.ClosePort();
+}
+
+void Clear_Serial_Input_Data()
+{
+    serial.FlushBuffer();
+}
+
+void Send_RT_Serial_Data_Now(std::string data)
+{
+    if (!serial.IsOpen())
+        return;
+    serial.WriteBuffer(data.data(), static_cast<int>(data.size()));
+}
+
+void Send_Serial_Data_Now(std::string data)
+{
+    Send_RT_Serial_Data_Now(std::move(data));
+}
+
+void get_message(void*)
+{
+    if (serial.IsOpen() && bytes_read == 0)
+        bytes_read = serial.ReadBuffer(Message_Queue, 1);
+    if (bytes_read == 0)
+        Fl::repeat_timeout(0.1, get_message);
+    else
+        Fl::remove_timeout(get_message);
+}

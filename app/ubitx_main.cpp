@@ -1,0 +1,3 @@
+#include "app/ubitx_main.h"
+
+int bytes_read = 0;

@@ -1,0 +1,86 @@
+// The operating system's serial interface, as Cserial needs it, and nothing more.
+// The records and calls keep the Windows communications API's meaning, so that each
+// platform only has to provide this header's functions (comport_posix.cpp, ...).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace comport {
+
+// An open port; INVALID_HANDLE when closed.
+using Handle = int;
+constexpr Handle INVALID_HANDLE = -1;
+
+// Line settings, with the fields of the Windows DCB.
+struct DCB {
+    uint32_t DCBlength = 28;
+    uint32_t BaudRate = 0;
+    uint32_t fBinary = 0;
+    uint32_t fParity = 0;
+    uint32_t fOutxCtsFlow = 0;
+    uint32_t fOutxDsrFlow = 0;
+    uint32_t fDtrControl = 0;
+    uint32_t fDsrSensitivity = 0;
+    uint32_t fTXContinueOnXoff = 0;
+    uint32_t fOutX = 0;
+    uint32_t fInX = 0;
+    uint32_t fErrorChar = 0;
+    uint32_t fNull = 0;
+    uint32_t fRtsControl = 0;
+    uint32_t fAbortOnError = 0;
+    uint16_t XonLim = 0;
+    uint16_t XoffLim = 0;
+    uint8_t ByteSize = 8;
+    uint8_t Parity = 0;
+    uint8_t StopBits = 0;
+    char XonChar = 0;
+    char XoffChar = 0;
+    char ErrorChar = 0;
+    char EofChar = 0;
+    char EvtChar = 0;
+};
+
+// Time-outs in milliseconds, with the fields of the Windows COMMTIMEOUTS.
+// A read of n bytes ends when n bytes have arrived, or after
+// ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant ms (0 = no total limit),
+// or when more than ReadIntervalTimeout ms pass between two bytes (0 = no gap limit).
+// A write of n bytes gives up after WriteTotalTimeoutMultiplier * n + WriteTotalTimeoutConstant ms.
+struct COMMTIMEOUTS {
+    uint32_t ReadIntervalTimeout = 0;
+    uint32_t ReadTotalTimeoutMultiplier = 0;
+    uint32_t ReadTotalTimeoutConstant = 0;
+    uint32_t WriteTotalTimeoutMultiplier = 0;
+    uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+constexpr uint8_t ONESTOPBIT = 0;
+constexpr uint8_t ONE5STOPBITS = 1;
+constexpr uint8_t TWOSTOPBITS = 2;
+constexpr uint8_t NOPARITY = 0;
+constexpr uint8_t ODDPARITY = 1;
+constexpr uint8_t EVENPARITY = 2;
+constexpr uint32_t DTR_CONTROL_DISABLE = 0;
+constexpr uint32_t DTR_CONTROL_ENABLE = 1;
+constexpr uint32_t RTS_CONTROL_DISABLE = 0;
+constexpr uint32_t RTS_CONTROL_ENABLE = 1;
+constexpr uint32_t RTS_CONTROL_HANDSHAKE = 2;
+constexpr uint32_t PURGE_RXCLEAR = 0x0008;
+
+// Opens a port by its device name for reading and writing, exclusively (a port that
+// anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure.
+Handle open_port(const std::string& device);
+bool get_state(Handle h, DCB& dcb);
+bool set_state(Handle h, const DCB& dcb);
+bool get_timeouts(Handle h, COMMTIMEOUTS& cto);
+bool set_timeouts(Handle h, const COMMTIMEOUTS& cto);
+bool purge(Handle h, uint32_t flags);
+// Synchronous transfers bounded by the time-outs. *done is set to 0 first, then to the
+// bytes moved; false on an I/O error (a port that went away, for instance).
+bool read(Handle h, void* buf, uint32_t n, uint32_t* done);
+bool write(Handle h, const void* buf, uint32_t n, uint32_t* done);
+// Gives the port back as it was found at open and closes the handle.
+bool close(Handle h);
+void sleep_ms(uint32_t ms);
+
+} // namespace comport

@@ -1,0 +1,364 @@
+// POSIX serial ports over termios.
+//
+// Ports are opened non-blocking (an open must never hang on a modem line) and stay so:
+// every transfer waits in poll(), which is how the millisecond time-outs are kept.
+// Exclusive access takes both an flock (holds between cooperating programs, even for
+// root) and TIOCEXCL (keeps out other users' opens).
+
+#include "serial/comport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace comport {
+
+namespace {
+
+struct PortInfo {
+    termios found{};        // settings at open, given back at close
+    COMMTIMEOUTS timeouts{}; // none until set: transfers wait without limit
+};
+
+std::mutex table_lock;
+std::map<int, PortInfo> table;
+
+bool lookup(Handle h, PortInfo& out)
+{
+    std::lock_guard<std::mutex> g(table_lock);
+    auto it = table.find(h);
+    if (it == table.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+std::string device_path(const std::string& device)
+{
+    if (device.find('/') != std::string::npos)
+        return device;
+    return "/dev/" + device;
+}
+
+struct BaudEntry {
+    uint32_t rate;
+    speed_t code;
+};
+
+const BaudEntry baud_table[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool rate_to_code(uint32_t rate, speed_t& code)
+{
+    for (const auto& e : baud_table)
+        if (e.rate == rate) {
+            code = e.code;
+            return true;
+        }
+    return false;
+}
+
+uint32_t code_to_rate(speed_t code)
+{
+    for (const auto& e : baud_table)
+        if (e.code == code)
+            return e.rate;
+    return 0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until the deadline, for poll(); -1 when there is no deadline.
+int remaining_ms(bool limited, Clock::time_point deadline)
+{
+    if (!limited)
+        return -1;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Ports without modem lines (a pseudo-terminal) answer these with an error that means
+// "not applicable", which is not a failure of the settings.
+bool set_modem_line(int fd, int line, bool on)
+{
+    int bits = line;
+    if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bits) == 0)
+        return true;
+    return errno == EINVAL || errno == ENOTTY;
+}
+
+} // namespace
+
+Handle open_port(const std::string& device)
+{
+    if (device.empty())
+        return INVALID_HANDLE;
+    std::string path = device_path(device);
+
+    // Only character devices: a FIFO or a plain file is never opened, let alone written.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return INVALID_HANDLE;
+
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return INVALID_HANDLE;
+
+    termios found;
+    if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
+        ::close(fd);
+        return INVALID_HANDLE;
+    }
+    // Someone else holds it, by lock or by the exclusive flag: leave both as they are.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return INVALID_HANDLE;
+    }
+    int excl = 0;
+    if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl) {
+        ::close(fd);
+        return INVALID_HANDLE;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return INVALID_HANDLE;
+    }
+
+    std::lock_guard<std::mutex> g(table_lock);
+    table[fd] = PortInfo{found, COMMTIMEOUTS{}};
+    return fd;
+}
+
+bool get_state(Handle h, DCB& dcb)
+{
+    PortInfo info;
+    termios t;
+    if (!lookup(h, info) || tcgetattr(h, &t) != 0)
+        return false;
+
+    dcb.BaudRate = code_to_rate(cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+    case CS5: dcb.ByteSize = 5; break;
+    case CS6: dcb.ByteSize = 6; break;
+    case CS7: dcb.ByteSize = 7; break;
+    default: dcb.ByteSize = 8; break;
+    }
+    dcb.Parity = !(t.c_cflag & PARENB) ? NOPARITY : (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    dcb.fParity = (t.c_iflag & INPCK) ? 1 : 0;
+    dcb.StopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.fBinary = 1;
+    dcb.fOutxCtsFlow = (t.c_cflag & CRTSCTS) ? 1 : 0;
+    dcb.fOutX = (t.c_iflag & IXON) ? 1 : 0;
+    dcb.fInX = (t.c_iflag & IXOFF) ? 1 : 0;
+    dcb.XonChar = static_cast<char>(t.c_cc[VSTART]);
+    dcb.XoffChar = static_cast<char>(t.c_cc[VSTOP]);
+    dcb.EofChar = static_cast<char>(t.c_cc[VEOF]);
+
+    int lines = 0;
+    if (ioctl(h, TIOCMGET, &lines) == 0) {
+        dcb.fDtrControl = (lines & TIOCM_DTR) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+        if (dcb.fOutxCtsFlow)
+            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        else
+            dcb.fRtsControl = (lines & TIOCM_RTS) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    }
+    return true;
+}
+
+bool set_state(Handle h, const DCB& dcb)
+{
+    PortInfo info;
+    termios t;
+    speed_t code;
+    if (!lookup(h, info) || tcgetattr(h, &t) != 0 || !rate_to_code(dcb.BaudRate, code))
+        return false;
+
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    switch (dcb.ByteSize) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    case 8: t.c_cflag |= CS8; break;
+    default: return false;
+    }
+    if (dcb.Parity == ODDPARITY)
+        t.c_cflag |= PARENB | PARODD;
+    else if (dcb.Parity == EVENPARITY)
+        t.c_cflag |= PARENB;
+    else if (dcb.Parity != NOPARITY)
+        return false;
+    if (dcb.StopBits != ONESTOPBIT)
+        t.c_cflag |= CSTOPB;
+    t.c_cflag |= CLOCAL | CREAD;
+    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+        t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+    if (dcb.fOutX)
+        t.c_iflag |= IXON;
+    if (dcb.fInX)
+        t.c_iflag |= IXOFF;
+    if (dcb.fParity)
+        t.c_iflag |= INPCK;
+    // Reads are timed by poll(), not by the driver.
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, code);
+    cfsetospeed(&t, code);
+    if (tcsetattr(h, TCSANOW, &t) != 0)
+        return false;
+
+    bool ok = set_modem_line(h, TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
+    if (dcb.fRtsControl != RTS_CONTROL_HANDSHAKE)
+        ok = set_modem_line(h, TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE) && ok;
+    return ok;
+}
+
+bool get_timeouts(Handle h, COMMTIMEOUTS& cto)
+{
+    PortInfo info;
+    if (!lookup(h, info))
+        return false;
+    cto = info.timeouts;
+    return true;
+}
+
+bool set_timeouts(Handle h, const COMMTIMEOUTS& cto)
+{
+    std::lock_guard<std::mutex> g(table_lock);
+    auto it = table.find(h);
+    if (it == table.end())
+        return false;
+    it->second.timeouts = cto;
+    return true;
+}
+
+bool purge(Handle h, uint32_t flags)
+{
+    PortInfo info;
+    if (!lookup(h, info))
+        return false;
+    if (flags & PURGE_RXCLEAR)
+        return tcflush(h, TCIFLUSH) == 0;
+    return true;
+}
+
+bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
+{
+    *done = 0;
+    PortInfo info;
+    if (!lookup(h, info))
+        return false;
+    const COMMTIMEOUTS& to = info.timeouts;
+    auto* out = static_cast<unsigned char*>(buf);
+
+    // The Windows rule: an interval of "all ones" with no totals returns at once.
+    bool immediate = to.ReadIntervalTimeout == UINT32_MAX && to.ReadTotalTimeoutMultiplier == 0 &&
+                     to.ReadTotalTimeoutConstant == 0;
+    uint64_t total = uint64_t(to.ReadTotalTimeoutMultiplier) * n + to.ReadTotalTimeoutConstant;
+    bool limited = total != 0 || immediate;
+    auto deadline = Clock::now() + std::chrono::milliseconds(total);
+    bool gap_limited = to.ReadIntervalTimeout != 0 && !immediate;
+
+    while (*done < n) {
+        int wait = remaining_ms(limited, deadline);
+        if (gap_limited && *done > 0) {
+            int gap = static_cast<int>(std::min<uint32_t>(to.ReadIntervalTimeout, INT32_MAX));
+            wait = wait < 0 ? gap : std::min(wait, gap);
+        }
+        pollfd p{h, POLLIN, 0};
+        int r = poll(&p, 1, wait);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (r == 0)
+            return true; // timed out: a successful read of what came
+        ssize_t got = ::read(h, out + *done, n - *done);
+        if (got > 0) {
+            *done += static_cast<uint32_t>(got);
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        return false; // hang-up or I/O error: the port went away
+    }
+    return true;
+}
+
+bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
+{
+    *done = 0;
+    PortInfo info;
+    if (!lookup(h, info))
+        return false;
+    const COMMTIMEOUTS& to = info.timeouts;
+    const auto* in = static_cast<const unsigned char*>(buf);
+    uint64_t total = uint64_t(to.WriteTotalTimeoutMultiplier) * n + to.WriteTotalTimeoutConstant;
+    auto deadline = Clock::now() + std::chrono::milliseconds(total);
+
+    while (*done < n) {
+        ssize_t put = ::write(h, in + *done, n - *done);
+        if (put > 0) {
+            *done += static_cast<uint32_t>(put);
+            continue;
+        }
+        if (put < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd p{h, POLLOUT, 0};
+        int r = poll(&p, 1, remaining_ms(total != 0, deadline));
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r == 0)
+            return true; // timed out: a successful write of what went
+        if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
+bool close(Handle h)
+{
+    PortInfo info;
+    {
+        std::lock_guard<std::mutex> g(table_lock);
+        auto it = table.find(h);
+        if (it == table.end())
+            return false;
+        info = it->second;
+        table.erase(it);
+    }
+    tcsetattr(h, TCSANOW, &info.found);
+    // Never leave the port locked against a console or another program that shares it.
+    ioctl(h, TIOCNXCL);
+    return ::close(h) == 0; // also drops the flock
+}
+
+void sleep_ms(uint32_t ms)
+{
+    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace comport

@@ -1,0 +1,209 @@
+#include "serial/serial.h"
+
+using namespace comport;
+
+Cserial::Cserial() = default;
+
+Cserial::Cserial(std::string name) : strDevice(std::move(name)) {}
+
+Cserial::~Cserial()
+{
+    ClosePort();
+}
+
+void Cserial::CloseHandle()
+{
+    comport::close(hPort);
+    hPort = INVALID_HANDLE;
+}
+
+bool Cserial::CheckPort(std::string name)
+{
+    static Handle hTest = INVALID_HANDLE;
+    hTest = open_port(name);
+    if (hTest == INVALID_HANDLE)
+        return false;
+    comport::close(hTest);
+    hTest = INVALID_HANDLE;
+    return true;
+}
+
+bool Cserial::OpenPort()
+{
+    // A device never holds more than one port.
+    if (IsOpen())
+        ClosePort();
+    if (strDevice.empty())
+        return false;
+    hPort = open_port(strDevice);
+    if (hPort == INVALID_HANDLE)
+        return false;
+    if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NOPARITY, static_cast<uint8_t>(nStopbits)))
+        return false;
+    FlushBuffer();
+    return true;
+}
+
+void Cserial::ClosePort()
+{
+    if (IsOpen()) {
+        bLastOk = set_timeouts(hPort, ctoSaved);
+        CloseHandle();
+    }
+    hPort = INVALID_HANDLE;
+}
+
+bool Cserial::ReadByte(char& out)
+{
+    static unsigned char byResByte[1024];
+    static uint32_t dwBytesTxD = 0;
+    if (!IsOpen())
+        return false;
+    bool ok = comport::read(hPort, byResByte, 1, &dwBytesTxD);
+    if (ok && dwBytesTxD == 1) {
+        out = static_cast<char>(byResByte[0]);
+        return true;
+    }
+    out = 0;
+    return false;
+}
+
+int Cserial::ReadData(char* buf, int n)
+{
+    if (!IsOpen() || n <= 0)
+        return 0;
+    uint32_t got = 0;
+    if (!comport::read(hPort, buf, static_cast<uint32_t>(n), &got))
+        return 0;
+    return static_cast<int>(got);
+}
+
+int Cserial::ReadBuffer(char* buf, int n)
+{
+    return ReadData(buf, n);
+}
+
+int Cserial::ReadChars(char* buf, int n, int msec)
+{
+    if (msec > 0)
+        sleep_ms(static_cast<uint32_t>(msec));
+    return ReadData(buf, n);
+}
+
+void Cserial::FlushBuffer()
+{
+    if (IsOpen())
+        purge(hPort, PURGE_RXCLEAR);
+}
+
+bool Cserial::WriteByte(char byte)
+{
+    if (!IsOpen())
+        return false;
+    dwWritten = 0;
+    return comport::write(hPort, &byte, 1, &dwWritten);
+}
+
+int Cserial::WriteBuffer(const char* buf, int n)
+{
+    if (!IsOpen())
+        return 0;
+    if (n <= 0) {
+        dwWritten = 0;
+        return 0;
+    }
+    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten))
+        return 0;
+    return static_cast<int>(dwWritten);
+}
+
+bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
+                                       uint32_t write_multiplier, uint32_t write_constant)
+{
+    bLastOk = get_timeouts(hPort, ctoSaved);
+    if (!bLastOk)
+        return false;
+    ctoActive.ReadIntervalTimeout = read_interval;
+    ctoActive.ReadTotalTimeoutMultiplier = read_multiplier;
+    ctoActive.ReadTotalTimeoutConstant = read_constant;
+    ctoActive.WriteTotalTimeoutMultiplier = write_multiplier;
+    ctoActive.WriteTotalTimeoutConstant = write_constant;
+    bLastOk = set_timeouts(hPort, ctoActive);
+    if (!bLastOk) {
+        CloseHandle();
+        return false;
+    }
+    return true;
+}
+
+bool Cserial::SetCommTimeout()
+{
+    // 50 ms for any read, 50 ms per byte written.
+    return SetCommunicationTimeouts(0, 0, 50, 50, 0);
+}
+
+bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity_enable*/, uint8_t parity,
+                             uint8_t stop_bits)
+{
+    if (!IsOpen())
+        return false;
+    dcbPort.DCBlength = 28;
+    bLastOk = get_state(hPort, dcbPort);
+    if (!bLastOk) {
+        CloseHandle();
+        return false;
+    }
+    dcbPort.DCBlength = 28;
+    dcbPort.BaudRate = baud;
+    dcbPort.ByteSize = byte_size;
+    dcbPort.Parity = parity;
+    // A port that reports one stop bit keeps it.
+    if (dcbPort.StopBits != ONESTOPBIT)
+        dcbPort.StopBits = stop_bits == 1 ? ONESTOPBIT : TWOSTOPBITS;
+    dcbPort.fBinary = 1;
+    dcbPort.fParity = 0;
+    dcbPort.fOutxCtsFlow = 0;
+    dcbPort.fOutxDsrFlow = 0;
+    dcbPort.fDtrControl = bDtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcbPort.fDsrSensitivity = 0;
+    dcbPort.fOutX = 0;
+    dcbPort.fInX = 0;
+    dcbPort.fErrorChar = 0;
+    dcbPort.fNull = 0;
+    dcbPort.fRtsControl = (bRtsCts || bRts) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcbPort.fAbortOnError = 0;
+    bLastOk = set_state(hPort, dcbPort);
+    if (!bLastOk) {
+        CloseHandle();
+        return false;
+    }
+    return SetCommTimeout();
+}
+
+void Cserial::SetPTT(bool keying)
+{
+    if (!IsOpen() || (!bDtrPtt && !bRtsPtt))
+        return;
+    // Keying drives a line to the opposite of its rest level.
+    if (bDtrPtt)
+        dcbPort.fDtrControl = (keying != bDtr) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    if (bRtsPtt && !bRtsCts)
+        dcbPort.fRtsControl = (keying != bRts) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    set_state(hPort, dcbPort);
+}
+
+void Cserial::setRTS(bool on)
+{
+    if (!IsOpen())
+        return;
+    dcbPort.fRtsControl = on ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    set_state(hPort, dcbPort);
+}
+
+void Cserial::setDTR(bool on)
+{
+    if (!IsOpen())
+        return;
+    dcbPort.fDtrControl = on ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    set_state(hPort, dcbPort);
+}

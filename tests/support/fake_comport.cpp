@@ -1,0 +1,90 @@
+#include "tests/support/fake_comport.h"
+
+namespace fakeport {
+
+Script script;
+
+void reset()
+{
+    script = Script{};
+}
+
+} // namespace fakeport
+
+namespace comport {
+
+using fakeport::script;
+
+Handle open_port(const std::string& device)
+{
+    script.calls.push_back("open:" + device);
+    return script.open_ok ? 7 : INVALID_HANDLE;
+}
+
+bool get_state(Handle, DCB& dcb)
+{
+    script.calls.push_back("get_state");
+    if (script.get_state_ok)
+        dcb = script.reported;
+    return script.get_state_ok;
+}
+
+bool set_state(Handle, const DCB& dcb)
+{
+    script.calls.push_back("set_state");
+    script.states_set.push_back(dcb);
+    return script.set_state_ok;
+}
+
+bool get_timeouts(Handle, COMMTIMEOUTS& cto)
+{
+    script.calls.push_back("get_timeouts");
+    if (script.get_timeouts_ok)
+        cto = script.reported_timeouts;
+    return script.get_timeouts_ok;
+}
+
+bool set_timeouts(Handle, const COMMTIMEOUTS& cto)
+{
+    script.calls.push_back("set_timeouts");
+    script.timeouts_set.push_back(cto);
+    return script.set_timeouts_ok;
+}
+
+bool purge(Handle, uint32_t flags)
+{
+    script.calls.push_back("purge:" + std::to_string(flags));
+    return true;
+}
+
+bool read(Handle, void* buf, uint32_t n, uint32_t* done)
+{
+    script.calls.push_back("read:" + std::to_string(n));
+    *done = 0;
+    if (!script.read_ok)
+        return false;
+    *done = script.read_count < n ? script.read_count : n;
+    for (uint32_t i = 0; i < *done; ++i)
+        static_cast<char*>(buf)[i] = script.read_byte;
+    return true;
+}
+
+bool write(Handle, const void*, uint32_t n, uint32_t* done)
+{
+    script.calls.push_back("write:" + std::to_string(n));
+    *done = 0;
+    if (!script.write_ok)
+        return false;
+    *done = n;
+    return true;
+}
+
+bool close(Handle)
+{
+    script.calls.push_back("close");
+    return true;
+}
+
+void sleep_ms(uint32_t) {}
+
+} // namespace comport

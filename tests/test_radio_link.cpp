@@ -1,0 +1,145 @@
+// The radio link on real pseudo-terminals: what reaches the radio, and the reply poll.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <chrono>
+#include <thread>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "tests/support/pty.h"
+
+using testsupport::Pty;
+
+namespace {
+
+class RadioLink : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override { reset(); }
+
+    static void reset()
+    {
+        Fl::remove_timeout(get_message);
+        Close_Serial();
+        bytes_read = 0;
+        progstatus.serial_port = "NONE";
+    }
+
+    static int connect(const std::string& port)
+    {
+        progstatus.serial_port = port;
+        return Init_Serial();
+    }
+};
+
+TEST_F(RadioLink, PortsThatCannotBeUsedGiveOneAndOpenNothing)
+{
+    const char* names[] = {"NONE", "/dev/ttyNOSUCH0", "COM3", "/dev/null", "/tmp"};
+    for (const char* name : names) {
+        EXPECT_EQ(connect(name), 1) << name;
+        EXPECT_FALSE(serial.IsOpen()) << name;
+        Send_RT_Serial_Data_Now(CAT_Mode_Command); // dropped, no harm
+    }
+}
+
+TEST_F(RadioLink, NoneLeavesTheDeviceAlone)
+{
+    Pty pty;
+    ASSERT_EQ(connect(pty.path()), 0);
+    EXPECT_EQ(connect("NONE"), 1);
+    EXPECT_EQ(serial.Device(), pty.path());
+}
+
+TEST_F(RadioLink, OpensAtTheRadiosSpeedAndDropsStaleInput)
+{
+    Pty pty;
+    pty.send("stale bytes from before");
+    ASSERT_EQ(connect(pty.path()), 0);
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_EQ(serial.Baud(), 38400);
+    EXPECT_EQ(serial.Stopbits(), 1);
+    char buf[8];
+    EXPECT_EQ(serial.ReadBuffer(buf, 1), 0);
+}
+
+TEST_F(RadioLink, CommandsOnTheWire)
+{
+    Pty pty;
+    ASSERT_EQ(connect(pty.path()), 0);
+    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_EQ(pty.read_quiet(), "L0000000000");
+
+    struct Case {
+        long long seconds;
+        const char* wire;
+    };
+    const Case cases[] = {
+        {1797292800, "T1797292800"},  // 2026-12-15 12:00:00 UTC
+        {1000000000, "T1000000000"},
+        {999999999, "T 999999999"},   // nine digits: right-aligned
+        {2147483647, "T2147483647"},  // the last second of signed 32 bits
+        {2147483648, "T2147483648"},  // and the first after it
+        {4102444800, "T4102444800"},  // 2100-01-01
+        {9999999999, "T9999999999"},  // 2286: still 11 bytes
+    };
+    for (const Case& c : cases) {
+        std::string cmd = Set_Clock_Command(static_cast<time_t>(c.seconds));
+        EXPECT_EQ(cmd, c.wire);
+        Send_RT_Serial_Data_Now(cmd);
+        EXPECT_EQ(pty.read_quiet(), c.wire) << c.seconds;
+    }
+    Send_Serial_Data_Now("T1797292800");
+    EXPECT_EQ(pty.read_quiet(), "T1797292800");
+}
+
+TEST_F(RadioLink, SwitchingPortsWritesToTheChosenOneOnly)
+{
+    Pty a, b;
+    ASSERT_EQ(connect(a.path()), 0);
+    ASSERT_EQ(connect(b.path()), 0);
+    EXPECT_TRUE(serial.CheckPort(a.path())) << "the first port was released";
+    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_EQ(b.read_quiet(), "L0000000000");
+    EXPECT_EQ(a.read_quiet(50), "");
+
+    ASSERT_EQ(connect(a.path()), 0);
+    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_EQ(a.read_quiet(), "L0000000000");
+    EXPECT_EQ(b.read_quiet(50), "");
+}
+
+TEST_F(RadioLink, ReplyPollWhileClosedReadsNothingAndKeepsPolling)
+{
+    get_message(nullptr);
+    EXPECT_EQ(bytes_read, 0);
+    EXPECT_TRUE(Fl::has_timeout(get_message));
+}
+
+TEST_F(RadioLink, ReplyPollSetsTheFlagOnceAByteArrives)
+{
+    Pty pty;
+    ASSERT_EQ(connect(pty.path()), 0);
+
+    get_message(nullptr); // silent radio
+    EXPECT_EQ(bytes_read, 0);
+    EXPECT_TRUE(Fl::has_timeout(get_message));
+
+    pty.send("K");
+    get_message(nullptr);
+    EXPECT_EQ(bytes_read, 1);
+    EXPECT_EQ(Message_Queue[0], 'K');
+    EXPECT_FALSE(Fl::has_timeout(get_message)) << "stops once answered";
+
+    // Answered: later polls read nothing more.
+    pty.send("Z");
+    get_message(nullptr);
+    EXPECT_EQ(Message_Queue[0], 'K');
+    char c = 0;
+    EXPECT_TRUE(serial.ReadByte(c));
+    EXPECT_EQ(c, 'Z');
+}
+
+} // namespace
