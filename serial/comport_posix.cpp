@@ -31,8 +31,10 @@ struct PortInfo {
     COMMTIMEOUTS timeouts{}; // none until set: transfers wait without limit
 };
 
-std::mutex table_lock;
-std::map<int, PortInfo> table;
+// Never destroyed: devices held in other static objects close their ports at exit,
+// perhaps after this file's statics would have gone.
+std::mutex& table_lock = *new std::mutex;
+std::map<int, PortInfo>& table = *new std::map<int, PortInfo>;
 
 bool lookup(Handle h, PortInfo& out)
 {
