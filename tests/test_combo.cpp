@@ -605,6 +605,16 @@ TEST_F(ComboTest, ArrowKeysMoveTheSelectionWithinTheList)
     EXPECT_TRUE(list()->displayed(12));
     EXPECT_EQ(list()->topline(), 12 - 8 + 1);
     EXPECT_TRUE(is_open());
+    popup_key(FL_Escape, "\x1b");
+
+    // Reopened at the top, Down on the last line brings it into view at the bottom.
+    combo->index(0);
+    click_arrow();
+    ASSERT_EQ(list()->topline(), 1);
+    EXPECT_EQ(popup_key(FL_Down), 1);
+    EXPECT_EQ(list()->value(), 12);
+    settle();
+    EXPECT_EQ(list()->topline(), 12 - 8 + 1);
     EXPECT_EQ(seen.calls, 0);
     popup_key(FL_Escape, "\x1b");
 }
@@ -685,6 +695,9 @@ TEST_F(ComboTest, TypingSelectsTheFirstItemThatBeginsWithTheTypedText)
          {{'c', "c", 1, 1}, {'o', "o", 1, 1}, {'m', "m", 1, 1}, {'1', "1", 1, 1}, {'0', "0", 1, 2}}},
         {"x blocks until BackSpace",
          {{'x', "x", 0, 0}, {'n', "n", 0, 0}, {BS, "\b", 1, 0}, {BS, "\b", 1, 0}, {'n', "n", 1, 3}}},
+        {"BackSpace removes one character",
+         {{'c', "c", 1, 1}, {'o', "o", 1, 1}, {'x', "x", 0, 1}, {BS, "\b", 1, 1}, {'m', "m", 1, 1},
+          {'1', "1", 1, 1}, {'0', "0", 1, 2}}},
         {"BackSpace on nothing", {{BS, "\b", 1, 0}, {'c', "c", 1, 1}}},
         {"keys without text",
          {{'c', "c", 1, 1}, {FL_Shift_L, "", 0, 1}, {FL_F + 1, "", 0, 1}, {'o', "o", 1, 1}, {'m', "m", 1, 1},
