@@ -262,6 +262,11 @@ TEST_F(ComboTest, AddSplitsOnBarsAndSkipsDuplicatesOnlyWhenAsked)
     EXPECT_EQ(list()->data(2), nullptr);
     EXPECT_EQ(list()->data(3), nullptr);
     EXPECT_EQ(list()->data(4), &tag);
+
+    combo->add(nullptr);
+    combo->insert(nullptr, &tag);
+    EXPECT_EQ(combo->lsize(), 4);
+    EXPECT_EQ(list()->size(), 4);
     EXPECT_EQ(seen.calls, 0);
 }
 
