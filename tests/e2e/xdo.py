@@ -1,0 +1,74 @@
+"""Small helpers for driving real windows with xdotool (real XTEST input)."""
+
+import subprocess
+import time
+
+
+def xdotool(*args, check=True):
+    """Runs one xdotool command and returns its standard output."""
+    done = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True, timeout=30)
+    if check and done.returncode != 0:
+        raise RuntimeError(f"xdotool {' '.join(map(str, args))} failed: {done.stderr.strip()}")
+    return done.stdout
+
+
+def wait_for(pred, timeout, what):
+    """Polls pred() until it gives a true value, which it returns; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = pred()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.02)
+
+
+def visible_windows():
+    """Ids of all mapped windows, named or not."""
+    out = xdotool("search", "--onlyvisible", "--name", "", check=False)
+    return {int(w) for w in out.split()}
+
+
+def find_window(title, timeout=10):
+    """Waits for a mapped window with exactly this title and returns its id."""
+    def look():
+        out = xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
+        return int(out[0]) if out else None
+    return wait_for(look, timeout, f"window '{title}'")
+
+
+def size(wid):
+    """(width, height) of a window."""
+    fields = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
+    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+
+def colours(wid):
+    """Number of distinct colours in a window's current picture (ImageMagick's import)."""
+    done = subprocess.run(["/usr/bin/import", "-window", str(wid), "-format", "%k", "info:"],
+                          capture_output=True, text=True, timeout=30)
+    return int(done.stdout.strip() or 0) if done.returncode == 0 else 0
+
+
+def wait_drawn(wid, timeout=10):
+    """Waits until a window shows more than a plain background, that is, its program has drawn it."""
+    wait_for(lambda: colours(wid) > 2, timeout, f"window {wid} to be drawn")
+
+
+def click(wid, x, y):
+    """Clicks button 1 at (x, y) relative to the window."""
+    xdotool("mousemove", "--window", wid, x, y, "click", "1")
+
+
+def focus(wid):
+    """Gives the window the X keyboard focus, so that real key presses reach it."""
+    xdotool("windowfocus", "--sync", wid)
+
+
+def key(*names):
+    xdotool("key", *names)
+
+
+def type_text(text):
+    xdotool("type", text)
