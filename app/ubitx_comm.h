@@ -23,3 +23,9 @@ void Clear_Serial_Input_Data();
 void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
+
+// Fills the port list with "NONE" and the serial ports present under /dev that can be
+// opened now, sorted.
+void init_port_combos();
+// The same for the serial ports named in `dir` (tests point it at their own folder).
+void init_port_combos(const std::string& dir);

@@ -1,3 +1,155 @@
 #include "app/ubitx_main.h"
 
+#include <FL/Fl.H>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+
+Fl_Double_Window* mainwin = nullptr;
+Fl_Double_Window* infowin = nullptr;
+Fl_Double_Window* colorswin = nullptr;
+Fl_Double_Window* commswin = nullptr;
+
+std::string HomeDir = "./";
+Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
+
+int Waiting_for_Response = 0;
 int bytes_read = 0;
+
+time_t last_time = 0;
+time_t current_time = 0;
+struct tm* loctime = nullptr;
+char time_set[64];
+
+time_t utc_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+}
+
+void ubitx_init_colors()
+{
+    mainwin->color(progstatus.mainwin_color);
+}
+
+void Process_One_Second_Freq_Update(void*)
+{
+    current_time = utc_now();
+    if (current_time != last_time) {
+        loctime = gmtime(&current_time);
+        strftime(time_set, 40, "   %Y %b %d %H:%M:%S", loctime);
+        Time_Display->value(time_set);
+        last_time = current_time;
+    }
+
+    if (Waiting_for_Response > 0) {
+        --Waiting_for_Response;
+        if (Waiting_for_Response == 0) {
+            Information_Dismiss_Button_CB();
+            mainwin->show();
+            Fl::wait(0);
+            if (bytes_read == 0)
+                open_comms_dialog();
+        }
+    }
+
+    Fl::repeat_timeout(1.0, Process_One_Second_Freq_Update);
+}
+
+void Display_Info(const std::string& text)
+{
+    Information_Text_buffer->text("");
+    Information_Display_Area->insert(text.c_str());
+    Information_Window->show();
+    Fl::wait(0);
+    Information_Window->take_focus();
+}
+
+void Information_Dismiss_Button_CB()
+{
+    Information_Window->hide();
+}
+
+void open_colors_dialog()
+{
+    colorswin->show();
+}
+
+void Exit_Button_CB()
+{
+    progstatus.saveLastState();
+    colorswin->hide();
+    infowin->hide();
+    mainwin->hide();
+}
+
+void General_Callback()
+{
+    progstatus.saveLastState();
+}
+
+void ubitx_init_widgets()
+{
+    sel_comm_port->value(progstatus.serial_port.c_str());
+    Information_Display_Area->buffer(Information_Text_buffer);
+    init_comm_port();
+}
+
+void init_comm_port()
+{
+    Fl::remove_timeout(get_message);
+    close_comms_dialog();
+    // Each attempt is judged by its own answer, never by an earlier port's.
+    bytes_read = 0;
+    Init_Serial();
+    Place_uBITX_Into_CAT_Mode();
+    Fl::add_timeout(0.1, get_message);
+}
+
+void Place_uBITX_Into_CAT_Mode()
+{
+    std::string notice = "ZORVSETIME";
+    notice += "  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
+              " If this window reappeared then  E X I T";
+    Display_Info(notice);
+    Fl::wait(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Waiting_for_Response = 2;
+    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    Fl::wait(1.0);
+}
+
+void Set_Time_Button_CB()
+{
+    // Wait on the main thread for the next second to begin, then send it at once.
+    last_time = utc_now();
+    current_time = utc_now();
+    while (last_time == current_time) {
+        current_time = utc_now();
+        loctime = gmtime(&current_time);
+    }
+    snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
+    Send_RT_Serial_Data_Now(time_set);
+    Fl::wait(1.0);
+}
+
+void select_serial_comm_port()
+{
+    progstatus.serial_port = sel_comm_port->value();
+}
+
+void open_comms_dialog()
+{
+    commswin->show();
+}
+
+void close_comms_dialog()
+{
+    commswin->hide();
+}

@@ -9,8 +9,14 @@ class status {
 public:
     status();
 
-    std::string serial_port;
-    Fl_Color mainwin_color;
+    void saveLastState();
+    void loadLastState();
+
+    std::string serial_port;   // saved
+    Fl_Color mainwin_color;    // this run only
 };
 
 extern status progstatus;
+
+// The program's version, in the title and in the preferences file.
+extern const char ZORVSETIME_VERSION[];

@@ -45,12 +45,16 @@ TEST_F(RadioLink, PortsThatCannotBeUsedGiveOneAndOpenNothing)
     }
 }
 
-TEST_F(RadioLink, NoneLeavesTheDeviceAlone)
+TEST_F(RadioLink, NoneReleasesTheOpenPort)
 {
     Pty pty;
     ASSERT_EQ(connect(pty.path()), 0);
     EXPECT_EQ(connect("NONE"), 1);
-    EXPECT_EQ(serial.Device(), pty.path());
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_TRUE(serial.CheckPort(pty.path())) << "free for other programs";
+    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_EQ(pty.read_quiet(50), "");
+    EXPECT_EQ(serial.Device(), pty.path()) << "the device keeps its name";
 }
 
 TEST_F(RadioLink, OpensAtTheRadiosSpeedAndDropsStaleInput)

@@ -1,0 +1,152 @@
+#include "app/ubitx_ui.h"
+
+#include <FL/fl_show_colormap.H>
+
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+
+Fl_Double_Window* uBITX_Remote_Control = nullptr;
+Fl_Output* Time_Display = nullptr;
+Fl_Button* Set_Time_Button = nullptr;
+
+Fl_Double_Window* Information_Window = nullptr;
+Fl_Button* Information_Dismiss_Button = nullptr;
+Fl_Text_Display* Information_Display_Area = nullptr;
+
+Fl_Button* btn_mainwin_color = nullptr;
+
+Fl_Double_Window* inp_socket_addr = nullptr;
+Fl_ListBox* sel_comm_port = nullptr;
+Fl_Input_Choice* sel_comm_porta = nullptr;
+Fl_Button* btn_close_comms_dialog = nullptr;
+
+// Colours of FLTK's default colour map without a name of their own.
+static const Fl_Color PALE_YELLOW = 215;
+static const Fl_Color LIGHT_YELLOW = 175;
+static const Fl_Color LIGHTEST_GREY = 55;
+
+static void cb_uBITX_Remote_Control(Fl_Double_Window*, void*)
+{
+    Exit_Button_CB();
+}
+
+static void cb_Set_Time_Button(Fl_Button*, void*)
+{
+    Set_Time_Button_CB();
+}
+
+Fl_Double_Window* make_main_dialog()
+{
+    uBITX_Remote_Control = new Fl_Double_Window(355, 40);
+    uBITX_Remote_Control->color(PALE_YELLOW);
+    uBITX_Remote_Control->selection_color(FL_YELLOW);
+    uBITX_Remote_Control->labelfont(FL_HELVETICA_BOLD);
+    uBITX_Remote_Control->labelsize(18);
+    uBITX_Remote_Control->callback((Fl_Callback*)cb_uBITX_Remote_Control);
+
+    Time_Display = new Fl_Output(95, 4, 245, 21);
+    Time_Display->color(LIGHTEST_GREY);
+    Time_Display->labelfont(FL_HELVETICA_BOLD);
+    Time_Display->labelsize(24);
+    Time_Display->labelcolor(FL_BLUE);
+    Time_Display->textfont(FL_HELVETICA_BOLD);
+    Time_Display->textsize(16);
+    Time_Display->textcolor(FL_BLUE);
+
+    Set_Time_Button = new Fl_Button(5, 4, 80, 20, "Set Time");
+    Set_Time_Button->color(LIGHT_YELLOW);
+    Set_Time_Button->selection_color(FL_RED);
+    Set_Time_Button->labelfont(FL_HELVETICA_BOLD);
+    Set_Time_Button->labelsize(15);
+    Set_Time_Button->callback((Fl_Callback*)cb_Set_Time_Button);
+
+    uBITX_Remote_Control->end();
+    return uBITX_Remote_Control;
+}
+
+static void cb_Information_Dismiss_Button(Fl_Button*, void*)
+{
+    Information_Dismiss_Button_CB();
+}
+
+Fl_Double_Window* make_info_dialog()
+{
+    Information_Window = new Fl_Double_Window(550, 195, "Information");
+    Information_Window->color(PALE_YELLOW);
+    Information_Window->labelfont(FL_HELVETICA_BOLD);
+    Information_Window->labelsize(18);
+
+    Information_Dismiss_Button = new Fl_Button(220, 165, 110, 20, "Dismiss");
+    Information_Dismiss_Button->color(FL_GREEN);
+    Information_Dismiss_Button->labelfont(FL_HELVETICA_BOLD);
+    Information_Dismiss_Button->callback((Fl_Callback*)cb_Information_Dismiss_Button);
+
+    Information_Display_Area = new Fl_Text_Display(10, 10, 530, 150);
+    Information_Display_Area->color(FL_WHITE);
+
+    Information_Window->end();
+    return Information_Window;
+}
+
+static void cb_btn_mainwin_color(Fl_Button* b, void*)
+{
+    progstatus.mainwin_color = fl_show_colormap(progstatus.mainwin_color);
+    b->color(progstatus.mainwin_color);
+    b->redraw();
+    mainwin->color(progstatus.mainwin_color);
+    mainwin->redraw();
+}
+
+Fl_Double_Window* make_colors_dialog()
+{
+    Fl_Double_Window* w = new Fl_Double_Window(351, 234, "Color Selection");
+    btn_mainwin_color = new Fl_Button(5, 10, 106, 20, "mainwin");
+    btn_mainwin_color->callback((Fl_Callback*)cb_btn_mainwin_color);
+    btn_mainwin_color->color(progstatus.mainwin_color);
+    w->end();
+    return w;
+}
+
+static void cb_sel_comm_port(Fl_ListBox* o, void*)
+{
+    progstatus.serial_port = o->value();
+    init_comm_port();
+}
+
+static void cb_sel_comm_porta(Fl_Input_Choice* o, void*)
+{
+    progstatus.serial_port = o->value();
+}
+
+static void cb_btn_close_comms_dialog(Fl_Button*, void*)
+{
+    close_comms_dialog();
+}
+
+Fl_Double_Window* make_comms_dialog()
+{
+    inp_socket_addr = new Fl_Double_Window(355, 125, "Configure Ports");
+
+    sel_comm_port = new Fl_ListBox(90, 6, 251, 24, "Serial Port");
+    sel_comm_port->box(FL_DOWN_BOX);
+    sel_comm_port->color(FL_BACKGROUND2_COLOR);
+    sel_comm_port->selection_color(FL_BACKGROUND_COLOR);
+    sel_comm_port->labeltype(FL_NORMAL_LABEL);
+    sel_comm_port->labelfont(FL_HELVETICA);
+    sel_comm_port->labelsize(14);
+    sel_comm_port->labelcolor(FL_FOREGROUND_COLOR);
+    sel_comm_port->callback((Fl_Callback*)cb_sel_comm_port);
+    sel_comm_port->align(FL_ALIGN_LEFT);
+    sel_comm_port->when(FL_WHEN_ENTER_KEY);
+
+    // A second selector that is never shown; the list box above is the one in use.
+    sel_comm_porta = new Fl_Input_Choice(90, 15, 251, 24, "Serial Port");
+    sel_comm_porta->callback((Fl_Callback*)cb_sel_comm_porta);
+    sel_comm_porta->hide();
+
+    btn_close_comms_dialog = new Fl_Button(271, 95, 70, 24, "Close");
+    btn_close_comms_dialog->callback((Fl_Callback*)cb_btn_close_comms_dialog);
+
+    inp_socket_addr->end();
+    return inp_socket_addr;
+}

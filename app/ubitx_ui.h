@@ -1,0 +1,30 @@
+// The program's four windows: builders and the widgets they make.
+#pragma once
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Output.H>
+#include <FL/Fl_Text_Display.H>
+
+#include "widgets/combo.h"
+
+extern Fl_Double_Window* uBITX_Remote_Control;
+extern Fl_Output* Time_Display;
+extern Fl_Button* Set_Time_Button;
+
+extern Fl_Double_Window* Information_Window;
+extern Fl_Button* Information_Dismiss_Button;
+extern Fl_Text_Display* Information_Display_Area;
+
+extern Fl_Button* btn_mainwin_color;
+
+extern Fl_Double_Window* inp_socket_addr;
+extern Fl_ListBox* sel_comm_port;
+extern Fl_Input_Choice* sel_comm_porta;
+extern Fl_Button* btn_close_comms_dialog;
+
+Fl_Double_Window* make_main_dialog();
+Fl_Double_Window* make_info_dialog();
+Fl_Double_Window* make_colors_dialog();
+Fl_Double_Window* make_comms_dialog();

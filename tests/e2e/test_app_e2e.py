@@ -1,0 +1,147 @@
+"""End-to-end: the real program against the simulated radio, used through its windows."""
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from app_harness import (INFO_TITLE, MAIN_TITLE, PORTS_TITLE, App, Home, Radio, all_visible_windows,  # noqa: E402
+                         click, close_window, find_window, geometry, pixels, visible_windows, wait_until)
+
+SET_TIME = (45, 14)          # the "Set Time" button in the main window
+CLOCK = (95, 4, 245, 21)     # the clock text
+PORT_ARROW = (329, 18)       # the port list's arrow button
+DISMISS = (275, 175)         # "Dismiss" in the information window
+
+
+class AppTest(unittest.TestCase):
+    def setUp(self):
+        self.home = Home()
+        self.radio = None
+        self.app = None
+
+    def tearDown(self):
+        if self.app:
+            self.app.kill()
+        if self.radio:
+            self.radio.close()
+        self.home.remove()
+
+    def start(self, *radio_args):
+        self.radio = Radio(*radio_args)
+        self.home.save_port(self.radio.path)
+        self.app = App(self.home.path)
+
+    def test_answering_radio_then_close_and_start_again(self):
+        self.start()
+        main = find_window(MAIN_TITLE, 15)
+        self.assertIsNotNone(main, "main window shown once the watchdog expires")
+        self.assertFalse(visible_windows(INFO_TITLE), "the connecting notice is gone")
+        time.sleep(1.0)
+        self.assertFalse(visible_windows(PORTS_TITLE), "an answering radio needs no port window")
+        self.assertEqual([e["bytes"] for e in self.radio.seen()], ["L0000000000"])
+
+        # The clock moves on.
+        before = pixels(main, *CLOCK)
+        self.assertTrue(wait_until(lambda: pixels(main, *CLOCK) != before, 3, step=0.2))
+
+        close_window(main)
+        self.assertEqual(self.app.wait(10), 0)
+        self.assertEqual(self.home.entries(), {"version": "0.01.20", "serial_port": self.radio.path})
+
+        # The next start uses the saved port.
+        self.app = App(self.home.path)
+        self.assertIsNotNone(find_window(MAIN_TITLE, 15))
+        self.assertTrue(self.radio.wait_for("cat", 2))
+        self.assertFalse(visible_windows(PORTS_TITLE))
+
+    def test_set_time_sends_the_second_that_just_began(self):
+        self.start()
+        main = find_window(MAIN_TITLE, 15)
+        self.assertIsNotNone(main)
+        for press in range(2):
+            click(main, *SET_TIME)
+            self.assertTrue(self.radio.wait_for("set_clock", press + 1, 5))
+        for ev in self.radio.seen("set_clock"):
+            self.assertRegex(ev["bytes"], r"^T\d{10}$")
+            # Arrived within the second it names, right at its start.
+            self.assertEqual(ev["seconds"], int(ev["at"]), ev)
+            self.assertGreaterEqual(ev["offset_ms"], 0, ev)
+            self.assertLess(ev["offset_ms"], 500, ev)
+        self.assertFalse(self.radio.seen("unknown"))
+        close_window(main)
+        self.assertEqual(self.app.wait(10), 0)
+
+    def test_silent_radio_opens_the_port_window_and_none_reconnects(self):
+        self.start("--silent")
+        main = find_window(MAIN_TITLE, 15)
+        ports = find_window(PORTS_TITLE, 5)
+        self.assertIsNotNone(main)
+        self.assertIsNotNone(ports, "no answer: the port window comes with the main window")
+
+        # Pick "NONE", the last entry of the list, with the mouse.
+        shown = set(all_visible_windows())
+        click(ports, *PORT_ARROW)
+        popup = wait_until(lambda: [w for w in all_visible_windows() if w not in shown], 5)
+        self.assertTrue(popup, "the list opens")
+        _, _, _, height = geometry(popup[0])
+        click(popup[0], 30, height - 8)
+
+        self.assertIsNotNone(find_window(INFO_TITLE, 5), "the connecting notice shows again")
+        self.assertTrue(wait_until(lambda: not visible_windows(PORTS_TITLE), 5))
+        self.assertIsNotNone(find_window(PORTS_TITLE, 10), "and the port window comes back at expiry")
+        self.assertEqual(len(self.radio.seen("cat")), 1, "nothing more is sent to the released port")
+
+        # Closing the main window saves; the program runs on while the port window shows.
+        close_window(find_window(MAIN_TITLE, 5))
+        self.assertTrue(wait_until(lambda: self.home.entries().get("serial_port") == "NONE", 5))
+        time.sleep(0.5)
+        self.assertTrue(self.app.running())
+        close_window(find_window(PORTS_TITLE, 5))
+        self.assertEqual(self.app.wait(10), 0)
+
+    def test_radio_unplugged_while_running(self):
+        self.start()
+        main = find_window(MAIN_TITLE, 15)
+        self.assertIsNotNone(main)
+        self.radio.unplug()
+        for _ in range(2):
+            click(main, *SET_TIME)
+            time.sleep(1.5)
+            self.assertTrue(self.app.running())
+        # Still responsive: it closes as usual.
+        close_window(main)
+        self.assertEqual(self.app.wait(10), 0)
+
+    def test_dismissing_the_notice_before_the_main_window_ends_without_saving(self):
+        self.start()
+        info = find_window(INFO_TITLE, 10)
+        self.assertIsNotNone(info)
+        with open(self.home.prefs) as f:
+            saved = f.read()
+        click(info, *DISMISS)
+        self.assertEqual(self.app.wait(10), 0)
+        self.assertFalse(visible_windows(MAIN_TITLE))
+        with open(self.home.prefs) as f:
+            self.assertEqual(f.read(), saved)
+
+    def test_no_data_folder_possible(self):
+        before = set(all_visible_windows())
+        blocker = os.path.join(self.home.path, "plain-file")
+        with open(blocker, "w") as f:
+            f.write("x")
+        taken = os.path.join(self.home.path, "taken")
+        os.makedirs(taken)
+        with open(os.path.join(taken, "ubitx.files"), "w") as f:
+            f.write("not a folder")
+        cases = {"HOME unset": None, "HOME empty": "", "HOME missing": "/nonexistent/home",
+                 "HOME is a file": blocker, "data folder name taken by a file": taken}
+        for what, home in cases.items():
+            app = App(self.home.path, env_home=home)
+            self.assertEqual(app.wait(10), 1, what)
+            self.assertEqual(set(all_visible_windows()), before, what)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,225 @@
+// The application in-process, with several simulated radios: each radio is the far end
+// of a pseudo-terminal that the test holds. Driven through the program's own functions
+// and the toolkit loop.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <regex>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+#include "tests/support/gui_env.h"
+#include "tests/support/pty.h"
+
+using testsupport::Pty;
+using testsupport::run_until;
+
+namespace {
+
+class App : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char dir[] = "/tmp/zorv-app-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        HomeDir = std::string(dir) + "/";
+        mainwin = make_main_dialog();
+        infowin = make_info_dialog();
+        colorswin = make_colors_dialog();
+        commswin = make_comms_dialog();
+        uBITX_Remote_Control->label("ZORV SET TIME - V0.01.20");
+        Information_Display_Area->buffer(Information_Text_buffer);
+    }
+
+    void SetUp() override
+    {
+        Fl::remove_timeout(get_message);
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+        bytes_read = 0;
+        Waiting_for_Response = 0;
+        progstatus.serial_port = "NONE";
+        sel_comm_port->clear();
+        sel_comm_port->add("NONE");
+        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
+            w->hide();
+    }
+
+    void TearDown() override
+    {
+        Fl::remove_timeout(get_message);
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+    }
+
+    // What a pick in the port window does.
+    static void pick(const std::string& port)
+    {
+        sel_comm_port->value(port.c_str());
+        ASSERT_STREQ(sel_comm_port->value(), port.c_str());
+        sel_comm_port->do_callback();
+    }
+
+    // Runs the program's loop with its tick until the watchdog has expired.
+    static void until_watchdog_expires()
+    {
+        if (!Fl::has_timeout(Process_One_Second_Freq_Update))
+            Fl::add_timeout(0.4, Process_One_Second_Freq_Update);
+        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 5));
+        Fl::wait(0.05);
+    }
+};
+
+TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
+{
+    time_t t0 = utc_now();
+    Process_One_Second_Freq_Update(nullptr);
+    time_t t1 = utc_now();
+    std::string shown = Time_Display->value();
+    EXPECT_TRUE(std::regex_match(shown, std::regex(R"(   \d{4} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) )"
+                                                   R"(\d{2} \d{2}:\d{2}:\d{2})")))
+        << shown;
+    char expect0[40], expect1[40];
+    strftime(expect0, sizeof(expect0), "   %Y %b %d %H:%M:%S", gmtime(&t0));
+    strftime(expect1, sizeof(expect1), "   %Y %b %d %H:%M:%S", gmtime(&t1));
+    EXPECT_TRUE(shown == expect0 || shown == expect1) << shown << " vs UTC " << expect0;
+
+    // A second tick within the same second leaves the text alone.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        last_time = utc_now();
+        Time_Display->value("unchanged");
+        Process_One_Second_Freq_Update(nullptr);
+        if (utc_now() == last_time)
+            break;
+    }
+    EXPECT_STREQ(Time_Display->value(), "unchanged");
+}
+
+TEST_F(App, WatchdogExpiryShowsTheMainWindowAndThePortWindowWithoutAnAnswer)
+{
+    for (int answered : {1, 0}) {
+        SetUp();
+        Information_Window->show();
+        bytes_read = answered;
+        Waiting_for_Response = 2;
+        Process_One_Second_Freq_Update(nullptr);
+        EXPECT_EQ(Waiting_for_Response, 1);
+        EXPECT_FALSE(mainwin->shown());
+        EXPECT_TRUE(infowin->visible());
+        Process_One_Second_Freq_Update(nullptr);
+        EXPECT_EQ(Waiting_for_Response, 0);
+        EXPECT_TRUE(mainwin->visible());
+        EXPECT_FALSE(infowin->visible());
+        EXPECT_EQ(commswin->visible() != 0, answered == 0) << "answered " << answered;
+        Process_One_Second_Freq_Update(nullptr); // nothing more to do
+        EXPECT_EQ(Waiting_for_Response, 0);
+    }
+}
+
+TEST_F(App, EachConnectionIsJudgedByItsOwnAnswer)
+{
+    Pty late, silent;
+    sel_comm_port->add(late.path().c_str());
+    sel_comm_port->add(silent.path().c_str());
+
+    pick(late.path());
+    EXPECT_EQ(late.read_quiet(), "L0000000000");
+    until_watchdog_expires();
+    EXPECT_TRUE(commswin->visible()) << "no answer in time";
+
+    // The answer comes late, while the port window shows: it is recorded...
+    late.send("K");
+    ASSERT_TRUE(run_until([] { return bytes_read != 0; }, 2));
+    EXPECT_TRUE(commswin->visible()) << "...and the port window stays";
+
+    // ...but it does not count for the next port, which never answers.
+    pick(silent.path());
+    EXPECT_FALSE(commswin->visible());
+    EXPECT_EQ(silent.read_quiet(), "L0000000000");
+    until_watchdog_expires();
+    EXPECT_TRUE(commswin->visible()) << "a silent port brings the port window back";
+    EXPECT_EQ(bytes_read, 0);
+}
+
+TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
+{
+    Pty a, b;
+    sel_comm_port->add(a.path().c_str());
+    sel_comm_port->add(b.path().c_str());
+    struct Step {
+        Pty* chosen;
+        Pty* other;
+    };
+    for (Step s : {Step{&a, &b}, Step{&b, &a}, Step{&a, &b}}) {
+        pick(s.chosen->path());
+        EXPECT_EQ(progstatus.serial_port, s.chosen->path());
+        Set_Time_Button_CB();
+        std::string expected = std::string("L0000000000") + Set_Clock_Command(current_time);
+        EXPECT_EQ(s.chosen->read_quiet(), expected);
+        EXPECT_EQ(s.other->read_quiet(20), "");
+    }
+}
+
+TEST_F(App, SetTimeSendsTheSecondThatJustBegan)
+{
+    Pty radio;
+    progstatus.serial_port = radio.path();
+    ASSERT_EQ(Init_Serial(), 0);
+    time_t before = utc_now();
+    Set_Time_Button_CB();
+    std::string got = radio.read_quiet();
+    EXPECT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
+    EXPECT_EQ(got, Set_Clock_Command(current_time));
+    EXPECT_EQ(current_time, before + 1);
+}
+
+TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
+{
+    Pty radio;
+    sel_comm_port->add(radio.path().c_str());
+    pick(radio.path());
+    EXPECT_EQ(radio.read_quiet(), "L0000000000");
+    radio.send("K");
+    until_watchdog_expires();
+    EXPECT_FALSE(commswin->visible());
+
+    pick("NONE");
+    EXPECT_EQ(progstatus.serial_port, "NONE");
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_TRUE(serial.CheckPort(radio.path())) << "free for other programs";
+    EXPECT_TRUE(infowin->visible()) << "the connecting notice shows again";
+    Set_Time_Button_CB();
+    EXPECT_EQ(radio.read_quiet(50), "") << "nothing more reaches the released radio";
+    until_watchdog_expires();
+    EXPECT_TRUE(commswin->visible());
+}
+
+TEST_F(App, ConnectingNoticeText)
+{
+    Place_uBITX_Into_CAT_Mode();
+    EXPECT_TRUE(infowin->visible());
+    EXPECT_STREQ(Information_Text_buffer->text(),
+                 "ZORVSETIME  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T"
+                 "\n\n If this window reappeared then  E X I T");
+    EXPECT_EQ(Waiting_for_Response, 2);
+}
+
+TEST_F(App, ClosingTheMainWindowSavesAndHidesAllButThePortWindow)
+{
+    progstatus.serial_port = "/dev/ttyUSB7";
+    mainwin->show();
+    infowin->show();
+    commswin->show();
+    mainwin->do_callback(); // what the close box does
+    EXPECT_FALSE(mainwin->visible());
+    EXPECT_FALSE(infowin->visible());
+    EXPECT_TRUE(commswin->visible());
+    status loaded;
+    loaded.loadLastState();
+    EXPECT_EQ(loaded.serial_port, "/dev/ttyUSB7");
+}
+
+} // namespace

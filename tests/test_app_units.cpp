@@ -1,0 +1,197 @@
+// The settings store and the port scan.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+#include "tests/support/pty.h"
+
+using testsupport::Pty;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/zorv-units-XXXXXX";
+        if (!mkdtemp(tmpl))
+            throw std::runtime_error("mkdtemp");
+        path = tmpl;
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+std::string prefs_file()
+{
+    return HomeDir + "/ZORVSETIME.prefs";
+}
+
+void store(const std::string& content)
+{
+    std::ofstream(prefs_file(), std::ios::binary) << content;
+}
+
+std::map<std::string, std::string> stored_entries()
+{
+    std::map<std::string, std::string> found;
+    std::ifstream in(prefs_file());
+    for (std::string line; std::getline(in, line);) {
+        auto colon = line.find(':');
+        if (!line.empty() && line[0] != ';' && colon != std::string::npos)
+            found[line.substr(0, colon)] = line.substr(colon + 1);
+    }
+    return found;
+}
+
+const char HEADER[] = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n\n[.]\n\n";
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { HomeDir = home.path + "/"; }
+    TempDir home;
+};
+
+TEST_F(Settings, FirstRunDefaultsAndWhatASaveWrites)
+{
+    status s;
+    EXPECT_EQ(s.serial_port, "NONE");
+    EXPECT_EQ(s.mainwin_color, 0u);
+    s.loadLastState();
+    EXPECT_EQ(s.serial_port, "NONE");
+
+    s.mainwin_color = 88; // lasts for this run only
+    s.saveLastState();
+    EXPECT_EQ(stored_entries(), (std::map<std::string, std::string>{{"version", "0.01.20"}, {"serial_port", "NONE"}}));
+
+    s.serial_port = "/dev/ttyUSB0";
+    s.saveLastState();
+    status next;
+    next.loadLastState();
+    EXPECT_EQ(next.serial_port, "/dev/ttyUSB0");
+    EXPECT_EQ(next.mainwin_color, 0u);
+}
+
+TEST_F(Settings, StoredNamesAsLoaded)
+{
+    struct Case {
+        std::string stored, loaded;
+    };
+    const Case cases[] = {
+        {"ttyS0", "/dev/ttyS0"},         {"ttyUSB0", "/dev/ttyUSB0"},   {"/dev/ttyS0", "/dev/ttyS0"},
+        {"COM4", "COM4"},                {"xttyS0", "xttyS0"},          {"NONE", "NONE"},
+        {std::string(600, 'p'), std::string(498, 'p')},
+        {"tty" + std::string(597, 'q'), "/dev/tty" + std::string(495, 'q')},
+    };
+    for (const Case& c : cases) {
+        store(std::string(HEADER) + "serial_port:" + c.stored + "\n");
+        status s;
+        s.loadLastState();
+        EXPECT_EQ(s.serial_port, c.loaded) << c.stored.substr(0, 20);
+    }
+}
+
+TEST_F(Settings, UnreadableOrGarbageFilesGiveTheDefault)
+{
+    const std::string garbage[] = {std::string("\0\xff\xfe\x01 binary junk \n\n\x80", 20),
+                                   "no header at all\n",
+                                   std::string(HEADER) + "version:0.01.20\n"};
+    for (const std::string& content : garbage) {
+        store(content);
+        status s;
+        s.loadLastState();
+        EXPECT_EQ(s.serial_port, "NONE");
+    }
+    // A folder where the file should be.
+    unlink(prefs_file().c_str());
+    ASSERT_EQ(mkdir(prefs_file().c_str(), 0700), 0);
+    status s;
+    s.loadLastState();
+    EXPECT_EQ(s.serial_port, "NONE");
+    s.saveLastState(); // lost, silently
+    rmdir(prefs_file().c_str());
+}
+
+TEST_F(Settings, SaveCreatesAMissingFolder)
+{
+    HomeDir = home.path + "/gone/deeper/";
+    status s;
+    s.serial_port = "/dev/ttyACM0";
+    s.saveLastState();
+    status next;
+    next.loadLastState();
+    EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
+}
+
+class PortScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!commswin)
+            commswin = make_comms_dialog();
+    }
+
+    static std::vector<std::string> listed()
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < sel_comm_port->lsize(); ++i) {
+            sel_comm_port->index(i);
+            names.push_back(sel_comm_port->value());
+        }
+        return names;
+    }
+
+    void link(const std::string& name, const std::string& target)
+    {
+        ASSERT_EQ(symlink(target.c_str(), (dev.path + "/" + name).c_str()), 0);
+    }
+
+    TempDir dev;
+};
+
+TEST_F(PortScan, ListsTheSerialPortsThatCanBeOpenedNow)
+{
+    Pty usb, acm, held, other;
+    TempDir scratch;
+    std::string plain = scratch.path + "/plain", fifo = scratch.path + "/fifo";
+    std::ofstream(plain) << "x";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    link("ttyUSB0", usb.path());
+    link("ttyACM3", acm.path());
+    link("rfcomm0", held.path());       // in use by another device
+    link("console9", other.path());     // not a serial port's name
+    link("ttyS5", plain);               // not a device
+    link("ttyAMA0", fifo);
+    link("ttyUSB9", "/nonexistent/pts"); // unplugged
+    Cserial holder(held.path());
+    ASSERT_TRUE(holder.OpenPort());
+
+    init_port_combos(dev.path);
+    EXPECT_EQ(listed(), (std::vector<std::string>{dev.path + "/ttyACM3", dev.path + "/ttyUSB0", "NONE"}));
+    EXPECT_TRUE(holder.IsOpen());
+    EXPECT_TRUE(serial.CheckPort(usb.path())) << "probed ports are left free";
+
+    // Scanning again starts from a clean list.
+    holder.ClosePort();
+    init_port_combos(dev.path);
+    EXPECT_EQ(listed().size(), 4u);
+}
+
+TEST_F(PortScan, NoSerialPortsLeavesOnlyNone)
+{
+    init_port_combos(dev.path);
+    EXPECT_EQ(listed(), std::vector<std::string>{"NONE"});
+    init_port_combos(dev.path + "/missing");
+    EXPECT_EQ(listed(), std::vector<std::string>{"NONE"});
+}
+
+} // namespace
