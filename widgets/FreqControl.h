@@ -18,7 +18,8 @@ public:
     static const char *Label[10];
 
     // format: the number of digit cells, optionally followed by "." and the
-    // number of decimals ("8", "7.1"). It is not a label.
+    // number of decimals ("8", "7.1"). It is not a label. Fits the digit font to
+    // the size given, so the display must be open.
     cFreqControl(int x, int y, int w, int h, const char *format);
     ~cFreqControl() override;
 
