@@ -8,7 +8,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-from app_harness import BUILD, MAIN_TITLE, App, Home, Radio, find_window  # noqa: E402
+import xdo  # noqa: E402
+from app_harness import BUILD, MAIN_TITLE, App, Home, Radio  # noqa: E402
 
 PRESSES = 20
 
@@ -46,8 +47,7 @@ def idle_cpu(seconds=10):
     try:
         home.save_port(radio.path)
         app = App(home.path)
-        if find_window(MAIN_TITLE, 15) is None:
-            raise SystemExit("the main window never showed")
+        xdo.find_window(MAIN_TITLE, 15)
         time.sleep(1.0)
         tick = os.sysconf("SC_CLK_TCK")
 

@@ -1,5 +1,5 @@
-"""Runs the real zorvsetime and the simulated radio, and acts on the windows as a person
-would (xdotool on the private Xvfb display that tests/xrun gives each test)."""
+"""Runs the real zorvsetime and the simulated radio, each test with a home folder of its
+own; the windows are driven through xdo (on the private display tests/xrun gives)."""
 import json
 import os
 import shutil
@@ -110,59 +110,3 @@ class Home:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
-
-
-def xdo(*args, check=True):
-    out = subprocess.run(["xdotool", *args], capture_output=True, text=True)
-    if check and out.returncode != 0:
-        raise RuntimeError("xdotool %s: %s" % (" ".join(args), out.stderr.strip()))
-    return out.stdout
-
-
-def visible_windows(title):
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
-                         capture_output=True, text=True)
-    return [int(w) for w in out.stdout.split()]
-
-
-def find_window(title, timeout=10):
-    found = wait_until(lambda: visible_windows(title), timeout)
-    return found[0] if found else None
-
-
-def all_visible_windows():
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True, text=True)
-    return [int(w) for w in out.stdout.split()]
-
-
-def geometry(wid):
-    """(x, y, width, height) of a window on the screen."""
-    out = xdo("getwindowgeometry", str(wid))
-    x = y = w = h = 0
-    for line in out.splitlines():
-        line = line.strip()
-        if line.startswith("Position:"):
-            x, y = (int(v) for v in line.split()[1].split(","))
-        elif line.startswith("Geometry:"):
-            w, h = (int(v) for v in line.split()[1].split("x"))
-    return x, y, w, h
-
-
-def click(wid, x, y):
-    xdo("mousemove", "--window", str(wid), str(x), str(y), "click", "1")
-
-
-def close_window(wid):
-    """The window manager's close box."""
-    subprocess.run([os.path.join(BUILD, "tests", "wm-close"), str(wid)], check=True)
-
-
-def screenshot(wid, path):
-    subprocess.run(["import", "-window", str(wid), path], check=True)
-
-
-def pixels(wid, x, y, w, h):
-    """Raw RGB bytes of a region of a window."""
-    out = subprocess.run(["import", "-window", str(wid), "-crop", "%dx%d+%d+%d" % (w, h, x, y), "rgb:-"],
-                         capture_output=True, check=True)
-    return out.stdout

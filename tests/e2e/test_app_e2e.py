@@ -6,8 +6,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from app_harness import (INFO_TITLE, MAIN_TITLE, PORTS_TITLE, App, Home, Radio, all_visible_windows,  # noqa: E402
-                         click, close_window, find_window, geometry, pixels, visible_windows, wait_until)
+import xdo  # noqa: E402
+from app_harness import INFO_TITLE, MAIN_TITLE, PORTS_TITLE, App, Home, Radio, wait_until  # noqa: E402
 
 SET_TIME = (45, 14)          # the "Set Time" button in the main window
 CLOCK = (95, 4, 245, 21)     # the clock text
@@ -35,33 +35,31 @@ class AppTest(unittest.TestCase):
 
     def test_answering_radio_then_close_and_start_again(self):
         self.start()
-        main = find_window(MAIN_TITLE, 15)
-        self.assertIsNotNone(main, "main window shown once the watchdog expires")
-        self.assertFalse(visible_windows(INFO_TITLE), "the connecting notice is gone")
+        main = xdo.find_window(MAIN_TITLE, 15)
+        self.assertFalse(xdo.titled(INFO_TITLE), "the connecting notice is gone")
         time.sleep(1.0)
-        self.assertFalse(visible_windows(PORTS_TITLE), "an answering radio needs no port window")
+        self.assertFalse(xdo.titled(PORTS_TITLE), "an answering radio needs no port window")
         self.assertEqual([e["bytes"] for e in self.radio.seen()], ["L0000000000"])
 
         # The clock moves on.
-        before = pixels(main, *CLOCK)
-        self.assertTrue(wait_until(lambda: pixels(main, *CLOCK) != before, 3, step=0.2))
+        before = xdo.pixels(main, *CLOCK)
+        self.assertTrue(wait_until(lambda: xdo.pixels(main, *CLOCK) != before, 3, step=0.2))
 
-        close_window(main)
+        xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
         self.assertEqual(self.home.entries(), {"version": "0.01.20", "serial_port": self.radio.path})
 
         # The next start uses the saved port.
         self.app = App(self.home.path)
-        self.assertIsNotNone(find_window(MAIN_TITLE, 15))
+        xdo.find_window(MAIN_TITLE, 15)
         self.assertTrue(self.radio.wait_for("cat", 2))
-        self.assertFalse(visible_windows(PORTS_TITLE))
+        self.assertFalse(xdo.titled(PORTS_TITLE))
 
     def test_set_time_sends_the_second_that_just_began(self):
         self.start()
-        main = find_window(MAIN_TITLE, 15)
-        self.assertIsNotNone(main)
+        main = xdo.find_window(MAIN_TITLE, 15)
         for press in range(2):
-            click(main, *SET_TIME)
+            xdo.click(main, *SET_TIME)
             self.assertTrue(self.radio.wait_for("set_clock", press + 1, 5))
         for ev in self.radio.seen("set_clock"):
             self.assertRegex(ev["bytes"], r"^T\d{10}$")
@@ -70,64 +68,60 @@ class AppTest(unittest.TestCase):
             self.assertGreaterEqual(ev["offset_ms"], 0, ev)
             self.assertLess(ev["offset_ms"], 500, ev)
         self.assertFalse(self.radio.seen("unknown"))
-        close_window(main)
+        xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
 
     def test_silent_radio_opens_the_port_window_and_none_reconnects(self):
         self.start("--silent")
-        main = find_window(MAIN_TITLE, 15)
-        ports = find_window(PORTS_TITLE, 5)
-        self.assertIsNotNone(main)
-        self.assertIsNotNone(ports, "no answer: the port window comes with the main window")
+        xdo.find_window(MAIN_TITLE, 15)
+        ports = xdo.find_window(PORTS_TITLE, 5)  # shown with the main window: no answer
 
         # Pick "NONE", the last entry of the list, with the mouse.
-        shown = set(all_visible_windows())
-        click(ports, *PORT_ARROW)
-        popup = wait_until(lambda: [w for w in all_visible_windows() if w not in shown], 5)
-        self.assertTrue(popup, "the list opens")
-        _, _, _, height = geometry(popup[0])
-        click(popup[0], 30, height - 8)
+        shown = xdo.visible_windows()
+        xdo.click(ports, *PORT_ARROW)
+        popup = xdo.wait_for(lambda: next(iter(xdo.visible_windows() - shown), None), 5, "the list to open")
+        xdo.wait_drawn(popup)
+        _, height = xdo.size(popup)
+        xdo.click(popup, 30, height - 8)
 
-        self.assertIsNotNone(find_window(INFO_TITLE, 5), "the connecting notice shows again")
-        self.assertTrue(wait_until(lambda: not visible_windows(PORTS_TITLE), 5))
-        self.assertIsNotNone(find_window(PORTS_TITLE, 10), "and the port window comes back at expiry")
+        xdo.find_window(INFO_TITLE, 5)  # the connecting notice shows again
+        self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
+        xdo.find_window(PORTS_TITLE, 10)  # and the port window comes back at expiry
         self.assertEqual(len(self.radio.seen("cat")), 1, "nothing more is sent to the released port")
 
         # Closing the main window saves; the program runs on while the port window shows.
-        close_window(find_window(MAIN_TITLE, 5))
+        xdo.close_window(xdo.find_window(MAIN_TITLE, 5))
         self.assertTrue(wait_until(lambda: self.home.entries().get("serial_port") == "NONE", 5))
         time.sleep(0.5)
         self.assertTrue(self.app.running())
-        close_window(find_window(PORTS_TITLE, 5))
+        xdo.close_window(xdo.find_window(PORTS_TITLE, 5))
         self.assertEqual(self.app.wait(10), 0)
 
     def test_radio_unplugged_while_running(self):
         self.start()
-        main = find_window(MAIN_TITLE, 15)
-        self.assertIsNotNone(main)
+        main = xdo.find_window(MAIN_TITLE, 15)
         self.radio.unplug()
         for _ in range(2):
-            click(main, *SET_TIME)
+            xdo.click(main, *SET_TIME)
             time.sleep(1.5)
             self.assertTrue(self.app.running())
         # Still responsive: it closes as usual.
-        close_window(main)
+        xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
 
     def test_dismissing_the_notice_before_the_main_window_ends_without_saving(self):
         self.start()
-        info = find_window(INFO_TITLE, 10)
-        self.assertIsNotNone(info)
+        info = xdo.find_window(INFO_TITLE, 10)
         with open(self.home.prefs) as f:
             saved = f.read()
-        click(info, *DISMISS)
+        xdo.click(info, *DISMISS)
         self.assertEqual(self.app.wait(10), 0)
-        self.assertFalse(visible_windows(MAIN_TITLE))
+        self.assertFalse(xdo.titled(MAIN_TITLE))
         with open(self.home.prefs) as f:
             self.assertEqual(f.read(), saved)
 
     def test_no_data_folder_possible(self):
-        before = set(all_visible_windows())
+        before = xdo.visible_windows()
         blocker = os.path.join(self.home.path, "plain-file")
         with open(blocker, "w") as f:
             f.write("x")
@@ -140,7 +134,7 @@ class AppTest(unittest.TestCase):
         for what, home in cases.items():
             app = App(self.home.path, env_home=home)
             self.assertEqual(app.wait(10), 1, what)
-            self.assertEqual(set(all_visible_windows()), before, what)
+            self.assertEqual(xdo.visible_windows(), before, what)
 
 
 if __name__ == "__main__":

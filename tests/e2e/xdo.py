@@ -1,5 +1,6 @@
 """Small helpers for driving real windows with xdotool (real XTEST input)."""
 
+import os
 import subprocess
 import time
 
@@ -72,3 +73,26 @@ def key(*names):
 
 def type_text(text):
     xdotool("type", text)
+
+
+def titled(title):
+    """Ids of the mapped windows with exactly this title, now (no waiting)."""
+    out = xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False)
+    return [int(w) for w in out.split()]
+
+
+def close_window(wid):
+    """What a window manager's close box does: sends the window WM_DELETE_WINDOW."""
+    build = os.environ.get("ZORV_BUILD", "build")
+    subprocess.run([os.path.join(build, "tests", "wm-close"), str(wid)], check=True, timeout=30)
+
+
+def screenshot(wid, path):
+    subprocess.run(["/usr/bin/import", "-window", str(wid), path], check=True, timeout=30)
+
+
+def pixels(wid, x, y, w, h):
+    """Raw RGB bytes of a region of a window."""
+    done = subprocess.run(["/usr/bin/import", "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
+                          capture_output=True, check=True, timeout=30)
+    return done.stdout
