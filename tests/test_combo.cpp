@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using testsupport::reset_events;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -50,20 +52,6 @@ void record(Fl_Widget* w, void* data)
     seen->index = combo->index();
 }
 
-char text_buf[16];
-
-void reset_events()
-{
-    Fl::e_x = Fl::e_y = Fl::e_x_root = Fl::e_y_root = 0;
-    Fl::e_dx = Fl::e_dy = 0;
-    Fl::e_state = 0;
-    Fl::e_clicks = 0;
-    Fl::e_is_click = 0;
-    Fl::e_keysym = 0;
-    text_buf[0] = '\0';
-    Fl::e_text = text_buf;
-    Fl::e_length = 0;
-}
 
 // A list box (or combo box) alone in a shown window, configured as an
 // application would configure it.
@@ -145,10 +133,8 @@ protected:
     // A key sent straight to the open list; returns what it answered.
     int popup_key(int keysym, const char* text = "")
     {
-        reset_events();
+        reset_events(text);
         Fl::e_keysym = keysym;
-        std::snprintf(text_buf, sizeof text_buf, "%s", text);
-        Fl::e_length = static_cast<int>(std::strlen(text_buf));
         return popup()->handle(FL_KEYDOWN);
     }
 
@@ -165,10 +151,8 @@ protected:
     // A key as the toolkit delivers it: to the focused widget and up its parents.
     int window_key(int keysym, const char* text = "")
     {
-        reset_events();
+        reset_events(text);
         Fl::e_keysym = keysym;
-        std::snprintf(text_buf, sizeof text_buf, "%s", text);
-        Fl::e_length = static_cast<int>(std::strlen(text_buf));
         return Fl::handle(FL_KEYBOARD, win.get());
     }
 

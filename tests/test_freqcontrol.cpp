@@ -19,6 +19,7 @@
 #include <vector>
 
 using testsupport::run_for;
+using testsupport::reset_events;
 using testsupport::run_until;
 
 namespace {
@@ -84,19 +85,6 @@ std::string readout(cFreqControl *c)
 
 bool point_shown(cFreqControl *c) { return !blank(row_of(c).point->label()); }
 
-char g_text[16];
-
-void reset_events()
-{
-    Fl::e_state = 0;
-    Fl::e_keysym = 0;
-    Fl::e_dx = Fl::e_dy = 0;
-    Fl::e_clicks = 0;
-    Fl::e_is_click = 0;
-    g_text[0] = '\0';
-    Fl::e_text = g_text;
-    Fl::e_length = 0;
-}
 
 class FreqControlTest : public ::testing::Test {
 protected:
@@ -126,11 +114,9 @@ protected:
 
     int key(int keysym, int state = 0, const char *text = "")
     {
-        reset_events();
+        reset_events(text);
         Fl::e_keysym = keysym;
         Fl::e_state = state;
-        std::snprintf(g_text, sizeof g_text, "%s", text);
-        Fl::e_length = static_cast<int>(std::strlen(g_text));
         return Fl::handle(FL_KEYDOWN, win.get());
     }
 

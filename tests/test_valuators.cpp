@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using testsupport::reset_events;
+
 namespace {
 
 // Both a valuator and a spinner, seen through one interface.
@@ -68,19 +70,6 @@ const Kind kinds[] = {
 
 constexpr int WX = 100, WY = 80, WW = 160, WH = 60; // widget box inside the window
 
-char text_buf[8];
-
-void reset_events()
-{
-    Fl::e_state = 0;
-    Fl::e_dx = Fl::e_dy = 0;
-    Fl::e_keysym = 0;
-    Fl::e_clicks = 0;
-    Fl::e_is_click = 0;
-    text_buf[0] = '\0';
-    Fl::e_text = text_buf;
-    Fl::e_length = 0;
-}
 
 void point_at(Fl_Window* win, int x, int y)
 {

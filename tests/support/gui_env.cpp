@@ -4,6 +4,8 @@
 #include <FL/x.H>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +34,20 @@ bool run_until(const std::function<bool()>& pred, double seconds)
 void run_for(double seconds)
 {
     run_until([] { return false; }, seconds);
+}
+
+void reset_events(const char* text)
+{
+    static char buffer[64];
+    Fl::e_x = Fl::e_y = Fl::e_x_root = Fl::e_y_root = 0;
+    Fl::e_dx = Fl::e_dy = 0;
+    Fl::e_state = 0;
+    Fl::e_clicks = 0;
+    Fl::e_is_click = 0;
+    Fl::e_keysym = 0;
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    Fl::e_text = buffer;
+    Fl::e_length = static_cast<int>(std::strlen(buffer));
 }
 
 } // namespace testsupport

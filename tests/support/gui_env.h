@@ -15,4 +15,8 @@ bool run_until(const std::function<bool()>& pred, double seconds);
 // Runs the toolkit loop for the given time.
 void run_for(double seconds);
 
+// Clears the toolkit's event state before an injected event, and sets the event text.
+// The text lives in a writable buffer: the toolkit may change a letter's case in place.
+void reset_events(const char* text = "");
+
 } // namespace testsupport
