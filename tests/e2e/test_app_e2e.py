@@ -1,6 +1,5 @@
 """End-to-end: the real program against the simulated radio, used through its windows."""
 import os
-import re
 import sys
 import time
 import unittest
