@@ -3,10 +3,11 @@
 #include <FL/Fl_Preferences.H>
 
 #include "app/ubitx_main.h"
+#include "zorv_version.h"
 
 status progstatus;
 
-const char ZORVSETIME_VERSION[] = "0.01.20";
+const char ZORVSETIME_VERSION[] = ZORV_VERSION;
 
 namespace {
 

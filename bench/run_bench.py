@@ -23,7 +23,7 @@ def percentile(values, p):
 def offsets_table():
     radio = Radio()
     try:
-        out = subprocess.run([os.path.join(BUILD, "bench", "bench_set_time"), radio.path, str(PRESSES)],
+        out = subprocess.run([os.path.join(BUILD, "bin", "bench_set_time"), radio.path, str(PRESSES)],
                              capture_output=True, text=True, check=True)
         radio.wait_for("set_clock", 2 * PRESSES, 10)
     finally:

@@ -11,6 +11,7 @@
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "zorv_version.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 
@@ -30,7 +31,7 @@ protected:
         infowin = make_info_dialog();
         colorswin = make_colors_dialog();
         commswin = make_comms_dialog();
-        uBITX_Remote_Control->label("ZORV SET TIME - V0.01.20");
+        uBITX_Remote_Control->label("ZORV SET TIME - V" ZORV_VERSION);
         Information_Display_Area->buffer(Information_Text_buffer);
     }
 

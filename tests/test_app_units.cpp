@@ -11,6 +11,7 @@
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "zorv_version.h"
 #include "tests/support/pty.h"
 
 using testsupport::Pty;
@@ -70,7 +71,7 @@ TEST_F(Settings, FirstRunDefaultsAndWhatASaveWrites)
 
     s.mainwin_color = 88; // lasts for this run only
     s.saveLastState();
-    EXPECT_EQ(stored_entries(), (std::map<std::string, std::string>{{"version", "0.01.20"}, {"serial_port", "NONE"}}));
+    EXPECT_EQ(stored_entries(), (std::map<std::string, std::string>{{"version", ZORV_VERSION}, {"serial_port", "NONE"}}));
 
     s.serial_port = "/dev/ttyUSB0";
     s.saveLastState();
@@ -103,7 +104,7 @@ TEST_F(Settings, UnreadableOrGarbageFilesGiveTheDefault)
 {
     const std::string garbage[] = {std::string("\0\xff\xfe\x01 binary junk \n\n\x80", 20),
                                    "no header at all\n",
-                                   std::string(HEADER) + "version:0.01.20\n"};
+                                   std::string(HEADER) + "version:" ZORV_VERSION "\n"};
     for (const std::string& content : garbage) {
         store(content);
         status s;

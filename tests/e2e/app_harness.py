@@ -9,7 +9,10 @@ import threading
 import time
 
 BUILD = os.environ.get("ZORV_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-MAIN_TITLE = "ZORV SET TIME - V0.01.20"
+BIN = os.path.join(BUILD, "bin")
+with open(os.path.join(BUILD, "version.txt")) as _f:
+    VERSION = _f.read().strip()
+MAIN_TITLE = "ZORV SET TIME - V" + VERSION
 PORTS_TITLE = "Configure Ports"
 INFO_TITLE = "Information"
 
@@ -28,7 +31,7 @@ class Radio:
     """The simulated radio on a pseudo-terminal; collects what it reports."""
 
     def __init__(self, *args):
-        self.proc = subprocess.Popen([os.path.join(BUILD, "radio-sim"), "--json", *args],
+        self.proc = subprocess.Popen([os.path.join(BIN, "radio-sim"), "--json", *args],
                                      stdout=subprocess.PIPE, text=True)
         self.path = self.proc.stdout.readline().strip()
         self.events = []
@@ -70,7 +73,7 @@ class App:
             env.pop("HOME", None)
         else:
             env["HOME"] = env_home
-        self.proc = subprocess.Popen([os.path.join(BUILD, "zorvsetime")], env=env)
+        self.proc = subprocess.Popen([os.path.join(BIN, "zorvsetime")], env=env)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)

@@ -44,7 +44,7 @@ def expect(lines, value, what):
 
 def main():
     build = os.environ.get("ZORV_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-    demo = os.path.join(build, "tools", "freq-demo")
+    demo = os.path.join(build, "bin", "freq-demo")
     proc = subprocess.Popen([demo, "8", "7074000"], stdout=subprocess.PIPE, text=True)
     try:
         lines = Lines(proc.stdout)

@@ -45,7 +45,7 @@ class Demo:
 
 
 def main():
-    demo = Demo(os.path.join(os.environ["ZORV_BUILD"], "tests", "listbox_demo"))
+    demo = Demo(os.path.join(os.environ["ZORV_BUILD"], "bin", "listbox_demo"))
     try:
         wid = xdo.find_window(TITLE)
         baseline = xdo.visible_windows()

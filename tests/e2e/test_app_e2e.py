@@ -6,7 +6,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
-from app_harness import INFO_TITLE, MAIN_TITLE, PORTS_TITLE, App, Home, Radio, wait_until  # noqa: E402
+from app_harness import INFO_TITLE, MAIN_TITLE, PORTS_TITLE, VERSION, App, Home, Radio, wait_until  # noqa: E402
 
 SET_TIME = (45, 14)          # the "Set Time" button in the main window
 CLOCK = (95, 4, 245, 21)     # the clock text
@@ -46,7 +46,7 @@ class AppTest(unittest.TestCase):
 
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
-        self.assertEqual(self.home.entries(), {"version": "0.01.20", "serial_port": self.radio.path})
+        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": self.radio.path})
 
         # The next start uses the saved port.
         self.app = App(self.home.path)

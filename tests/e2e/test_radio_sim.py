@@ -9,7 +9,7 @@ import tty
 import unittest
 
 BUILD = os.environ.get("ZORV_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-SIM = os.path.join(BUILD, "radio-sim")
+SIM = os.path.join(BUILD, "bin", "radio-sim")
 
 
 class Sim:

@@ -84,7 +84,7 @@ def titled(title):
 def close_window(wid):
     """What a window manager's close box does: sends the window WM_DELETE_WINDOW."""
     build = os.environ.get("ZORV_BUILD", "build")
-    subprocess.run([os.path.join(build, "tests", "wm-close"), str(wid)], check=True, timeout=30)
+    subprocess.run([os.path.join(build, "bin", "wm-close"), str(wid)], check=True, timeout=30)
 
 
 def screenshot(wid, path):
