@@ -2,34 +2,22 @@
 
 #include <FL/Fl.H>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-
-#include <sys/stat.h>
 
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "platform/platform.h"
 
-// The data folder is $HOME/ubitx.files/; without it there is nowhere to keep the
-// settings, so the program ends at once with status 1.
+// The data folder is ubitx.files in the user's own folder; without it there is nowhere
+// to keep the settings, so the program ends at once with status 1.
 static void check_homedir()
 {
-    HomeDir.clear();
-    const char* home = getenv("HOME");
-    if (!home || !*home)
+    HomeDir = platform::data_folder("ubitx.files");
+    if (HomeDir.empty())
         exit(1);
-    HomeDir = home;
-    if (HomeDir.back() != '/')
-        HomeDir += '/';
-    HomeDir += "ubitx.files/";
-    if (mkdir(HomeDir.c_str(), 0777) != 0) {
-        struct stat st;
-        if (errno != EEXIST || stat(HomeDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            exit(1);
-    }
 }
 
 int main(int, char**)

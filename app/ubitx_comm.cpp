@@ -2,14 +2,12 @@
 
 #include <FL/Fl.H>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-
-#include <dirent.h>
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
-#include "app/ubitx_ui.h"
+#include "platform/platform.h"
 
 Cserial serial;
 char Message_Queue[QUEUE_MAX];
@@ -81,34 +79,20 @@ static bool open_serial(const char* path)
     return probe.CheckPort(path);
 }
 
-// Names under which Linux drivers create serial ports.
-static bool serial_port_name(const char* name)
+// The port list's order: ASCII letters folded to lower case.
+static bool ascii_nocase_less(const std::string& a, const std::string& b)
 {
-    static const char* const prefixes[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "rfcomm"};
-    for (const char* p : prefixes)
-        if (strncmp(name, p, strlen(p)) == 0)
-            return true;
-    return false;
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return fold(x) < fold(y); });
 }
 
-void init_port_combos(const std::string& dir)
+std::vector<std::string> scan_serial_ports(const std::string& dir)
 {
-    sel_comm_port->clear();
-    sel_comm_port->add("NONE");
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            if (!serial_port_name(e->d_name))
-                continue;
-            std::string path = dir + "/" + e->d_name;
-            if (open_serial(path.c_str()))
-                sel_comm_port->add(path.c_str());
-        }
-        closedir(d);
-    }
-    sel_comm_port->sort();
-}
-
-void init_port_combos()
-{
-    init_port_combos("/dev");
+    std::vector<std::string> ports;
+    for (const std::string& name : platform::serial_port_candidates(dir))
+        if (open_serial(name.c_str()))
+            ports.push_back(name);
+    std::sort(ports.begin(), ports.end(), ascii_nocase_less);
+    return ports;
 }

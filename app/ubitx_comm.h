@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "serial/serial.h"
 
@@ -24,8 +25,6 @@ void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
 
-// Fills the port list with "NONE" and the serial ports present under /dev that can be
-// opened now, sorted.
-void init_port_combos();
-// The same for the serial ports named in `dir` (tests point it at their own folder).
-void init_port_combos(const std::string& dir);
+// The serial ports in `dir` (the system's own folder of devices, or a test's) that can
+// be opened now, sorted as the port list sorts them. Each is probed and released again.
+std::vector<std::string> scan_serial_ports(const std::string& dir);

@@ -2,13 +2,12 @@
 
 #include <FL/Fl.H>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "app/ubitx_comm.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "platform/platform.h"
 
 Fl_Double_Window* mainwin = nullptr;
 Fl_Double_Window* infowin = nullptr;
@@ -28,9 +27,7 @@ char time_set[64];
 
 time_t utc_now()
 {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return ts.tv_sec;
+    return static_cast<time_t>(platform::utc_time().sec);
 }
 
 void ubitx_init_colors()
@@ -119,7 +116,7 @@ void Place_uBITX_Into_CAT_Mode()
               " If this window reappeared then  E X I T";
     Display_Info(notice);
     Fl::wait(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    platform::sleep_ms(1000);
     Waiting_for_Response = 2;
     Send_RT_Serial_Data_Now(CAT_Mode_Command);
     Fl::wait(1.0);
@@ -142,6 +139,20 @@ void Set_Time_Button_CB()
 void select_serial_comm_port()
 {
     progstatus.serial_port = sel_comm_port->value();
+}
+
+void init_port_combos(const std::string& dir)
+{
+    sel_comm_port->clear();
+    sel_comm_port->add("NONE");
+    for (const std::string& port : scan_serial_ports(dir))
+        sel_comm_port->add(port.c_str());
+    sel_comm_port->sort();
+}
+
+void init_port_combos()
+{
+    init_port_combos(platform::serial_port_folder());
 }
 
 void open_comms_dialog()

@@ -45,5 +45,9 @@ void Place_uBITX_Into_CAT_Mode();
 void Set_Time_Button_CB();
 void select_serial_comm_port();
 
+// Fills the port list with "NONE" and the serial ports that can be opened now, sorted.
+void init_port_combos();
+// The same for the serial ports in `dir` (tests point it at their own folder).
+void init_port_combos(const std::string& dir);
 void open_comms_dialog();
 void close_comms_dialog();

@@ -7,6 +7,8 @@
 
 #include "serial/comport.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -358,9 +360,7 @@ bool close(Handle h)
 
 void sleep_ms(uint32_t ms)
 {
-    timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    platform::sleep_ms(ms);
 }
 
 } // namespace comport

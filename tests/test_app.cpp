@@ -7,6 +7,8 @@
 
 #include <regex>
 
+#include <unistd.h>
+
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
@@ -73,6 +75,29 @@ protected:
         Fl::wait(0.05);
     }
 };
+
+TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
+{
+    char tmpl[] = "/tmp/zorv-dev-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    std::string dev = tmpl;
+    Pty usb, s1;
+    ASSERT_EQ(symlink(usb.path().c_str(), (dev + "/ttyUSB0").c_str()), 0);
+    ASSERT_EQ(symlink(s1.path().c_str(), (dev + "/ttyS1").c_str()), 0);
+    auto listed = [] {
+        std::vector<std::string> names;
+        for (int i = 0; i < sel_comm_port->lsize(); ++i) {
+            sel_comm_port->index(i);
+            names.push_back(sel_comm_port->value());
+        }
+        return names;
+    };
+    init_port_combos(dev);
+    EXPECT_EQ(listed(), (std::vector<std::string>{dev + "/ttyS1", dev + "/ttyUSB0", "NONE"}));
+    init_port_combos(dev + "/missing");
+    EXPECT_EQ(listed(), std::vector<std::string>{"NONE"}) << "each fill starts from a clean list";
+    std::system(("rm -rf '" + dev + "'").c_str());
+}
 
 TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
 {

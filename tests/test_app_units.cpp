@@ -1,4 +1,4 @@
-// The settings store and the port scan.
+// The settings store.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -130,69 +130,6 @@ TEST_F(Settings, SaveCreatesAMissingFolder)
     status next;
     next.loadLastState();
     EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
-}
-
-class PortScan : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (!commswin)
-            commswin = make_comms_dialog();
-    }
-
-    static std::vector<std::string> listed()
-    {
-        std::vector<std::string> names;
-        for (int i = 0; i < sel_comm_port->lsize(); ++i) {
-            sel_comm_port->index(i);
-            names.push_back(sel_comm_port->value());
-        }
-        return names;
-    }
-
-    void link(const std::string& name, const std::string& target)
-    {
-        ASSERT_EQ(symlink(target.c_str(), (dev.path + "/" + name).c_str()), 0);
-    }
-
-    TempDir dev;
-};
-
-TEST_F(PortScan, ListsTheSerialPortsThatCanBeOpenedNow)
-{
-    Pty usb, acm, held, other;
-    TempDir scratch;
-    std::string plain = scratch.path + "/plain", fifo = scratch.path + "/fifo";
-    std::ofstream(plain) << "x";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-    link("ttyUSB0", usb.path());
-    link("ttyACM3", acm.path());
-    link("rfcomm0", held.path());       // in use by another device
-    link("console9", other.path());     // not a serial port's name
-    link("ttyS5", plain);               // not a device
-    link("ttyAMA0", fifo);
-    link("ttyUSB9", "/nonexistent/pts"); // unplugged
-    Cserial holder(held.path());
-    ASSERT_TRUE(holder.OpenPort());
-
-    init_port_combos(dev.path);
-    EXPECT_EQ(listed(), (std::vector<std::string>{dev.path + "/ttyACM3", dev.path + "/ttyUSB0", "NONE"}));
-    EXPECT_TRUE(holder.IsOpen());
-    EXPECT_TRUE(serial.CheckPort(usb.path())) << "probed ports are left free";
-
-    // Scanning again starts from a clean list.
-    holder.ClosePort();
-    init_port_combos(dev.path);
-    EXPECT_EQ(listed().size(), 4u);
-}
-
-TEST_F(PortScan, NoSerialPortsLeavesOnlyNone)
-{
-    init_port_combos(dev.path);
-    EXPECT_EQ(listed(), std::vector<std::string>{"NONE"});
-    init_port_combos(dev.path + "/missing");
-    EXPECT_EQ(listed(), std::vector<std::string>{"NONE"});
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+// What the program needs from the operating system besides the serial port itself
+// (that is serial/comport.h). One source file per system implements it:
+// platform_posix.cpp, ...; CMake picks the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The folder `name` inside the user's own folder, created when missing. Returns its path
+// ending in the folder separator, or "" when it can be neither created nor found.
+std::string data_folder(const std::string& name);
+
+// Where the system keeps its serial devices ("/dev"); "" where ports have no folder.
+std::string serial_port_folder();
+// Names of the devices in `folder` that serial-port drivers create, unsorted and
+// not probed; each name can be handed to the serial device as it is.
+std::vector<std::string> serial_port_candidates(const std::string& folder);
+
+// A moment on the UTC clock, to the clock's full resolution.
+struct UtcTime {
+    int64_t sec;  // seconds since 1970-01-01 00:00:00 UTC
+    int32_t nsec; // 0 to 999999999
+};
+// The precise UTC clock, not the coarse one that lags each second by up to a tick.
+UtcTime utc_time();
+
+// Blocks the calling thread for `ms` milliseconds, resuming after signals.
+void sleep_ms(uint32_t ms);
+
+} // namespace platform
