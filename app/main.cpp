@@ -26,15 +26,7 @@ int main(int, char**)
     progstatus.loadLastState();
     Fl::lock();
 
-    mainwin = make_main_dialog();
-    infowin = make_info_dialog();
-    colorswin = make_colors_dialog();
-    commswin = make_comms_dialog();
-
-    char title[100];
-    snprintf(title, sizeof(title), "ZORV SET TIME - V%s", ZORVSETIME_VERSION);
-    uBITX_Remote_Control->label(title);
-
+    make_windows();
     Waiting_for_Response = 2;
     init_port_combos();
     ubitx_init_widgets();

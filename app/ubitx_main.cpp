@@ -30,6 +30,18 @@ time_t utc_now()
     return static_cast<time_t>(platform::utc_time().sec);
 }
 
+void make_windows()
+{
+    // The window keeps a pointer to its title, so the text outlives the call.
+    static char title[100];
+    mainwin = make_main_dialog();
+    infowin = make_info_dialog();
+    colorswin = make_colors_dialog();
+    commswin = make_comms_dialog();
+    snprintf(title, sizeof(title), "ZORV SET TIME - V%s", ZORVSETIME_VERSION);
+    uBITX_Remote_Control->label(title);
+}
+
 void ubitx_init_colors()
 {
     mainwin->color(progstatus.mainwin_color);

@@ -31,6 +31,7 @@ extern char time_set[64];
 // second boundary by up to a scheduler tick).
 time_t utc_now();
 
+void make_windows();
 void ubitx_init_colors();
 void Process_One_Second_Freq_Update(void*);
 void Display_Info(const std::string& text);

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     int presses = atoi(argv[2]);
 
-    commswin = make_comms_dialog();
+    make_windows();
     auto t0 = std::chrono::steady_clock::now();
     init_port_combos();
     double scan_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

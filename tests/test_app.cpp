@@ -29,11 +29,7 @@ protected:
         char dir[] = "/tmp/zorv-app-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
         HomeDir = std::string(dir) + "/";
-        mainwin = make_main_dialog();
-        infowin = make_info_dialog();
-        colorswin = make_colors_dialog();
-        commswin = make_comms_dialog();
-        uBITX_Remote_Control->label("ZORV SET TIME - V" ZORV_VERSION);
+        make_windows();
         Information_Display_Area->buffer(Information_Text_buffer);
     }
 
@@ -75,6 +71,17 @@ protected:
         Fl::wait(0.05);
     }
 };
+
+TEST_F(App, StartUpBuildsFourHiddenWindowsAndTitlesTheMainOne)
+{
+    EXPECT_EQ(mainwin, uBITX_Remote_Control);
+    EXPECT_EQ(infowin, Information_Window);
+    EXPECT_EQ(commswin, inp_socket_addr);
+    ASSERT_NE(colorswin, nullptr);
+    EXPECT_STREQ(colorswin->label(), "Color Selection");
+    EXPECT_STREQ(mainwin->label(), "ZORV SET TIME - V" ZORV_VERSION);
+    EXPECT_STREQ(commswin->label(), "Configure Ports");
+}
 
 TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
 {
