@@ -8,9 +8,11 @@
 
 namespace comport {
 
-// An open port; INVALID_HANDLE when closed.
-using Handle = int;
-constexpr Handle INVALID_HANDLE = -1;
+// One open port: a record that each platform file defines for itself. The null
+// pointer is the closed marker.
+struct Port;
+using Handle = Port*;
+constexpr Handle INVALID_HANDLE = nullptr;
 
 // Line settings, with the fields of the Windows DCB.
 struct DCB {

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <map>
-#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,27 +24,13 @@
 
 namespace comport {
 
-namespace {
-
-struct PortInfo {
-    termios found{};        // settings at open, given back at close
-    COMMTIMEOUTS timeouts{}; // none until set: transfers wait without limit
+struct Port {
+    int fd;
+    termios found;          // settings at open, given back at close
+    COMMTIMEOUTS timeouts;  // none until set: transfers wait without limit
 };
 
-// Never destroyed: devices held in other static objects close their ports at exit,
-// perhaps after this file's statics would have gone.
-std::mutex& table_lock = *new std::mutex;
-std::map<int, PortInfo>& table = *new std::map<int, PortInfo>;
-
-bool lookup(Handle h, PortInfo& out)
-{
-    std::lock_guard<std::mutex> g(table_lock);
-    auto it = table.find(h);
-    if (it == table.end())
-        return false;
-    out = it->second;
-    return true;
-}
+namespace {
 
 std::string device_path(const std::string& device)
 {
@@ -147,16 +131,13 @@ Handle open_port(const std::string& device)
         return INVALID_HANDLE;
     }
 
-    std::lock_guard<std::mutex> g(table_lock);
-    table[fd] = PortInfo{found, COMMTIMEOUTS{}};
-    return fd;
+    return new Port{fd, found, COMMTIMEOUTS{}};
 }
 
 bool get_state(Handle h, DCB& dcb)
 {
-    PortInfo info;
     termios t;
-    if (!lookup(h, info) || tcgetattr(h, &t) != 0)
+    if (!h || tcgetattr(h->fd, &t) != 0)
         return false;
 
     dcb.BaudRate = code_to_rate(cfgetospeed(&t));
@@ -178,7 +159,7 @@ bool get_state(Handle h, DCB& dcb)
     dcb.EofChar = static_cast<char>(t.c_cc[VEOF]);
 
     int lines = 0;
-    if (ioctl(h, TIOCMGET, &lines) == 0) {
+    if (ioctl(h->fd, TIOCMGET, &lines) == 0) {
         dcb.fDtrControl = (lines & TIOCM_DTR) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
         if (dcb.fOutxCtsFlow)
             dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
@@ -190,10 +171,9 @@ bool get_state(Handle h, DCB& dcb)
 
 bool set_state(Handle h, const DCB& dcb)
 {
-    PortInfo info;
     termios t;
     speed_t code;
-    if (!lookup(h, info) || tcgetattr(h, &t) != 0 || !rate_to_code(dcb.BaudRate, code))
+    if (!h || tcgetattr(h->fd, &t) != 0 || !rate_to_code(dcb.BaudRate, code))
         return false;
 
     cfmakeraw(&t);
@@ -228,51 +208,46 @@ bool set_state(Handle h, const DCB& dcb)
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
-    if (tcsetattr(h, TCSANOW, &t) != 0)
+    if (tcsetattr(h->fd, TCSANOW, &t) != 0)
         return false;
 
-    bool ok = set_modem_line(h, TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
+    bool ok = set_modem_line(h->fd, TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
     if (dcb.fRtsControl != RTS_CONTROL_HANDSHAKE)
-        ok = set_modem_line(h, TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE) && ok;
+        ok = set_modem_line(h->fd, TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE) && ok;
     return ok;
 }
 
 bool get_timeouts(Handle h, COMMTIMEOUTS& cto)
 {
-    PortInfo info;
-    if (!lookup(h, info))
+    if (!h)
         return false;
-    cto = info.timeouts;
+    cto = h->timeouts;
     return true;
 }
 
 bool set_timeouts(Handle h, const COMMTIMEOUTS& cto)
 {
-    std::lock_guard<std::mutex> g(table_lock);
-    auto it = table.find(h);
-    if (it == table.end())
+    if (!h)
         return false;
-    it->second.timeouts = cto;
+    h->timeouts = cto;
     return true;
 }
 
 bool purge(Handle h, uint32_t flags)
 {
-    PortInfo info;
-    if (!lookup(h, info))
+    if (!h)
         return false;
     if (flags & PURGE_RXCLEAR)
-        return tcflush(h, TCIFLUSH) == 0;
+        return tcflush(h->fd, TCIFLUSH) == 0;
     return true;
 }
 
 bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
-    PortInfo info;
-    if (!lookup(h, info))
+    if (!h)
         return false;
-    const COMMTIMEOUTS& to = info.timeouts;
+    const COMMTIMEOUTS& to = h->timeouts;
     auto* out = static_cast<unsigned char*>(buf);
 
     // The Windows rule: an interval of "all ones" with no totals returns at once.
@@ -289,7 +264,7 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
             int gap = static_cast<int>(std::min<uint32_t>(to.ReadIntervalTimeout, INT32_MAX));
             wait = wait < 0 ? gap : std::min(wait, gap);
         }
-        pollfd p{h, POLLIN, 0};
+        pollfd p{h->fd, POLLIN, 0};
         int r = poll(&p, 1, wait);
         if (r < 0) {
             if (errno == EINTR)
@@ -298,7 +273,7 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
         }
         if (r == 0)
             return true; // timed out: a successful read of what came
-        ssize_t got = ::read(h, out + *done, n - *done);
+        ssize_t got = ::read(h->fd, out + *done, n - *done);
         if (got > 0) {
             *done += static_cast<uint32_t>(got);
             continue;
@@ -313,23 +288,22 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
 bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
-    PortInfo info;
-    if (!lookup(h, info))
+    if (!h)
         return false;
-    const COMMTIMEOUTS& to = info.timeouts;
+    const COMMTIMEOUTS& to = h->timeouts;
     const auto* in = static_cast<const unsigned char*>(buf);
     uint64_t total = uint64_t(to.WriteTotalTimeoutMultiplier) * n + to.WriteTotalTimeoutConstant;
     auto deadline = Clock::now() + std::chrono::milliseconds(total);
 
     while (*done < n) {
-        ssize_t put = ::write(h, in + *done, n - *done);
+        ssize_t put = ::write(h->fd, in + *done, n - *done);
         if (put > 0) {
             *done += static_cast<uint32_t>(put);
             continue;
         }
         if (put < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        pollfd p{h, POLLOUT, 0};
+        pollfd p{h->fd, POLLOUT, 0};
         int r = poll(&p, 1, remaining_ms(total != 0, deadline));
         if (r < 0 && errno != EINTR)
             return false;
@@ -343,19 +317,14 @@ bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
 
 bool close(Handle h)
 {
-    PortInfo info;
-    {
-        std::lock_guard<std::mutex> g(table_lock);
-        auto it = table.find(h);
-        if (it == table.end())
-            return false;
-        info = it->second;
-        table.erase(it);
-    }
-    tcsetattr(h, TCSANOW, &info.found);
+    if (!h)
+        return false;
+    tcsetattr(h->fd, TCSANOW, &h->found);
     // Never leave the port locked against a console or another program that shares it.
-    ioctl(h, TIOCNXCL);
-    return ::close(h) == 0; // also drops the flock
+    ioctl(h->fd, TIOCNXCL);
+    bool ok = ::close(h->fd) == 0; // also drops the flock
+    delete h;
+    return ok;
 }
 
 void sleep_ms(uint32_t ms)

@@ -13,12 +13,15 @@ void reset()
 
 namespace comport {
 
+struct Port {};
+
 using fakeport::script;
 
 Handle open_port(const std::string& device)
 {
+    static Port port;
     script.calls.push_back("open:" + device);
-    return script.open_ok ? 7 : INVALID_HANDLE;
+    return script.open_ok ? &port : INVALID_HANDLE;
 }
 
 bool get_state(Handle, DCB& dcb)
