@@ -2,6 +2,8 @@
 
 #include <FL/Fl.H>
 
+#include "widgets/wheel.h"
+
 namespace {
 
 // Returns 1 when the event was a wheel event over the widget and has been used.
@@ -9,14 +11,9 @@ int handle_roller(Fl_Valuator* w, int event)
 {
     if (event != FL_MOUSEWHEEL || !Fl::event_inside(w))
         return 0;
-    int d = Fl::event_dy();
-    if (d == 0)
-        d = Fl::event_dx();
-    if (d == 0)
+    int n = wheel_delta(true) * 10;
+    if (n == 0)
         return 1;
-    int n = d * 10;
-    if (Fl::event_state() & FL_SHIFT)
-        n *= 10;
     w->value(w->clamp(w->increment(w->value(), n)));
     w->do_callback();
     return 1;

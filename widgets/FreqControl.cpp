@@ -14,6 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "widgets/wheel.h"
+
 const char *cFreqControl::Label[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
 namespace {
@@ -427,9 +429,7 @@ int cFreqControl::handle(int event)
 {
     switch (event) {
     case FL_MOUSEWHEEL: {
-        int d = Fl::event_dy();
-        if (d == 0)
-            d = Fl::event_dx();
+        int d = wheel_delta(false); // one step per event, Shift or not
         if (d == 0)
             return 1;
         for (int i = 0; i < digit_count; ++i) {

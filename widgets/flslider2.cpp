@@ -2,19 +2,17 @@
 
 #include <FL/Fl.H>
 
+#include "widgets/wheel.h"
+
 namespace {
 
-// Wheel units of a wheel event over the widget, vertical first, Shift giving
-// ten times as many. Returns false when the event is not one for us.
+// Wheel units of a wheel event over the widget, Shift giving ten times as many.
+// Returns false when the event is not one for us.
 bool wheel_units(Fl_Widget* w, int event, int& d)
 {
     if (event != FL_MOUSEWHEEL || !Fl::event_inside(w))
         return false;
-    d = Fl::event_dy();
-    if (d == 0)
-        d = Fl::event_dx();
-    if (Fl::event_state() & FL_SHIFT)
-        d *= 10;
+    d = wheel_delta(true);
     return true;
 }
 
