@@ -110,27 +110,15 @@ cFreqControl::cFreqControl(int x, int y, int w, int h, const char *format)
     color(off_color);
     set_limits();
 
-    // Parts right to left; the row is centred, the left filler takes the larger share.
-    int spare = w - digit_count * digit_width - point_width - 2 * border;
-    int half = spare / 2;
-    int rest = spare - half;
-    right_filler = new Fl_Box(x + w - border - rest, digit_top, rest > 0 ? rest : 0, digit_height, "");
-    int edge = x + w - border - half;
-    for (int i = 0; i < decimals; ++i) {
+    // Parts right to left, as they stand in the row.
+    right_filler = new Fl_Box(0, 0, 0, 0, "");
+    for (int i = 0; i < decimals; ++i)
         digit_buttons[i] = make_digit(i);
-        edge -= digit_width;
-        digit_buttons[i]->resize(edge, digit_top, digit_width, digit_height);
-    }
     point_box = make_point();
-    edge -= point_width;
-    point_box->resize(edge, digit_top, point_width, digit_height);
-    for (int i = decimals; i < digit_count; ++i) {
+    for (int i = decimals; i < digit_count; ++i)
         digit_buttons[i] = make_digit(i);
-        edge -= digit_width;
-        digit_buttons[i]->resize(edge, digit_top, digit_width, digit_height);
-    }
-    int left_w = edge - (x + border);
-    left_filler = new Fl_Box(x + border, digit_top, left_w > 0 ? left_w : 0, digit_height, "");
+    left_filler = new Fl_Box(0, 0, 0, 0, "");
+    place_row(x, y, w, digit_height, true);
     for (Fl_Box *f : {right_filler, left_filler}) {
         f->box(FL_FLAT_BOX);
         f->labelcolor(on_color);
@@ -225,15 +213,18 @@ void cFreqControl::set_limits()
     tooltip(tip);
 }
 
-// Places the row flush against the right filler; the left filler takes the smaller share.
-void cFreqControl::place_row(int X, int Y, int W, int filler_h)
+// Lays the row out right to left, centred in the spare space. A new control starts the
+// row half the spare space from the right edge and gives the left filler the larger
+// share; a rebuilt or resized one puts the row flush against the right filler and gives
+// the left filler the smaller share. With odd spare space the two are a pixel apart.
+void cFreqControl::place_row(int X, int Y, int W, int filler_h, bool building)
 {
     int spare = W - digit_count * digit_width - point_width - 2 * border;
     int half = spare / 2;
     int rest = spare - half;
     int top = Y + border;
-    int edge = X + W - border - rest;
-    right_filler->resize(edge, top, rest > 0 ? rest : 0, filler_h);
+    right_filler->resize(X + W - border - rest, top, rest > 0 ? rest : 0, filler_h);
+    int edge = X + W - border - (building ? half : rest);
     for (int i = 0; i < decimals; ++i) {
         edge -= digit_width;
         digit_buttons[i]->resize(edge, top, digit_width, digit_height);
@@ -244,7 +235,8 @@ void cFreqControl::place_row(int X, int Y, int W, int filler_h)
         edge -= digit_width;
         digit_buttons[i]->resize(edge, top, digit_width, digit_height);
     }
-    left_filler->resize(X + border, top, half > 0 ? half : 0, filler_h);
+    int left_w = building ? edge - (X + border) : half;
+    left_filler->resize(X + border, top, left_w > 0 ? left_w : 0, filler_h);
 }
 
 void cFreqControl::value(long v)
@@ -344,7 +336,7 @@ void cFreqControl::set_ndigits(int n)
     }
     Fl_Group::current(current);
 
-    place_row(x(), y(), w(), digit_height);
+    place_row(x(), y(), w(), digit_height, false);
     if (focused >= 0)
         Fl::focus(digit_buttons[focused < digit_count ? focused : digit_count - 1]);
     if (typing)
@@ -356,7 +348,7 @@ void cFreqControl::resize(int x, int y, int w, int h)
 {
     Fl_Group::resize(x, y, w, h);
     int filler_h = h - 2 * border;
-    place_row(x, y, w, filler_h > 0 ? filler_h : 0);
+    place_row(x, y, w, filler_h > 0 ? filler_h : 0, false);
     redraw();
 }
 

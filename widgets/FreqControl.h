@@ -63,7 +63,7 @@ private:
     void end_entry();
     void fit_font(int start_size, int avail_width);
     void set_limits();
-    void place_row(int X, int Y, int W, int filler_h);
+    void place_row(int X, int Y, int W, int filler_h, bool building);
     Fl_Repeat_Button *make_digit(int pos);
     Fl_Box *make_point();
     void apply_colors(Fl_Color label, Fl_Color background);
