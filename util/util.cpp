@@ -13,7 +13,21 @@
 namespace zorv {
 
 namespace {
+
 const char hexsym[] = "0123456789ABCDEF";
+
+// A rendering buffer made on first use and grown to `need` bytes, never shrunk.
+char* lazy_buffer(std::vector<char>*& buf, size_t first_reserve, size_t need)
+{
+    if (!buf) {
+        buf = new std::vector<char>;
+        buf->reserve(first_reserve);
+    }
+    if (buf->size() < need)
+        buf->resize(need, 0);
+    return buf->data();
+}
+
 } // namespace
 
 std::vector<char>* hexbuf = nullptr;
@@ -118,14 +132,7 @@ const char* str2hex(const unsigned char* str, unsigned len)
     if (len == 0)
         return "";
     // size_t: 3 * len must not wrap for counts above a third of 2^32.
-    size_t need = 3 * static_cast<size_t>(len);
-    if (!hexbuf) {
-        hexbuf = new std::vector<char>;
-        hexbuf->reserve(192);
-    }
-    if (hexbuf->size() < need)
-        hexbuf->resize(need, 0);
-    char* p = hexbuf->data();
+    char* p = lazy_buffer(hexbuf, 192, 3 * static_cast<size_t>(len));
     for (unsigned i = 0; i < len; ++i) {
         *p++ = hexsym[str[i] >> 4];
         *p++ = hexsym[str[i] & 0x0F];
@@ -146,14 +153,8 @@ const char* uint2bin(uint32_t val, unsigned width)
 {
     if (width == 0)
         width = 32;
-    size_t need = static_cast<size_t>(width) + 1; // no wrap for the largest width
-    if (!binbuf) {
-        binbuf = new std::vector<char>;
-        binbuf->reserve(32);
-    }
-    if (binbuf->size() < need)
-        binbuf->resize(need, 0);
-    char* p = binbuf->data();
+    // size_t: no wrap for the largest width
+    char* p = lazy_buffer(binbuf, 32, static_cast<size_t>(width) + 1);
     for (unsigned i = 0; i < width; ++i) {
         p[width - 1 - i] = (val & 1) ? '1' : '0';
         val >>= 1;
