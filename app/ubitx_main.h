@@ -31,24 +31,44 @@ extern char time_set[64];
 // second boundary by up to a scheduler tick).
 time_t utc_now();
 
+// Builds the four windows, all hidden, into the globals above and titles the main window.
 void make_windows();
+// Gives the main window the colour of the settings record.
 void ubitx_init_colors();
+// The one-second tick (a toolkit timeout): refreshes the clock when the second changed, and
+// counts the watchdog down; at 0 it hides the notice, shows the main window and, when
+// the radio has not answered, the port window. Re-arms itself every second.
 void Process_One_Second_Freq_Update(void*);
+// Replaces the information window's text, shows the window and lets it be drawn.
 void Display_Info(const std::string& text);
+// Hides the information window.
 void Information_Dismiss_Button_CB();
+// Shows the colour window (nothing calls it).
 void open_colors_dialog();
+// The main window's close: saves the settings and hides every window but the port window.
 void Exit_Button_CB();
+// Saves the settings (nothing calls it).
 void General_Callback();
 
+// Start-up's connection: selects the saved port in the port list, attaches the notice's
+// text and makes the first connection.
 void ubitx_init_widgets();
+// One connection attempt: hides the port window, opens the saved port (failures are left
+// to the watchdog), puts the radio into CAT mode and arms the reply poll.
 void init_comm_port();
+// Shows the connecting notice, pauses a second for the radio, arms the watchdog at two
+// ticks and sends the CAT-mode command; returns after up to a second of events.
 void Place_uBITX_Into_CAT_Mode();
+// "Set Time": waits for the next UTC second to begin, sends it to the radio at once, then
+// handles events for up to a second. Sends nothing when no port is open.
 void Set_Time_Button_CB();
+// Stores the port list's shown text as the saved port (nothing calls it).
 void select_serial_comm_port();
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted.
 void init_port_combos();
 // The same for the serial ports in `dir` (tests point it at their own folder).
 void init_port_combos(const std::string& dir);
+// Show and hide the port window.
 void open_comms_dialog();
 void close_comms_dialog();

@@ -1,5 +1,6 @@
 // Serial port device: one object owns at most one port, opened exclusively, with
 // fixed line settings (8 data bits, no parity, no flow control) and time-outs.
+// Failures show only as results; on a closed device every transfer returns false or 0.
 #pragma once
 
 #include <cstdint>
@@ -11,50 +12,67 @@ class Cserial {
 public:
     Cserial();
     explicit Cserial(std::string name);
+    // Closes the port, giving back its time-outs.
     ~Cserial();
 
     Cserial(const Cserial&) = delete;
     Cserial& operator=(const Cserial&) = delete;
 
-    // Settings for the next OpenPort.
-    void Device(std::string name) { strDevice = std::move(name); }
+    // Settings: stored only, in force from the next OpenPort.
+    void Device(std::string name) { strDevice = std::move(name); }  // port name, as comport::open_port takes it
     std::string Device() const { return strDevice; }
     void Baud(int rate) { nBaud = rate; }
     int Baud() const { return nBaud; }
-    void Stopbits(int count) { nStopbits = count == 1 ? 1 : 2; }
+    void Stopbits(int count) { nStopbits = count == 1 ? 1 : 2; }  // 1 gives one stop bit, anything else two
     int Stopbits() const { return nStopbits; }
-    void RTSCTS(bool flag) { bRtsCts = flag; }
-    void RTS(bool level) { bRts = level; }
-    void DTR(bool level) { bDtr = level; }
-    void RTSptt(bool flag) { bRtsPtt = flag; }
-    void DTRptt(bool flag) { bDtrPtt = flag; }
+    void RTSCTS(bool flag) { bRtsCts = flag; }  // RTS raised at open, and never used for push-to-talk
+    void RTS(bool level) { bRts = level; }      // RTS level at rest
+    void DTR(bool level) { bDtr = level; }      // DTR level at rest
+    void RTSptt(bool flag) { bRtsPtt = flag; }  // RTS keys the transmitter
+    void DTRptt(bool flag) { bDtrPtt = flag; }  // DTR keys the transmitter
 
+    // True when `name` could be opened now; the trial open is released at once and this object is untouched.
     bool CheckPort(std::string name);
+    // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed.
     bool OpenPort();
+    // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
     bool IsOpen() const { return hPort != comport::INVALID_HANDLE; }
 
-    uint32_t GetBytesWritten() const { return dwWritten; }
-    uint32_t GetBytesRead() const { return dwRead; }
+    uint32_t GetBytesWritten() const { return dwWritten; }  // bytes moved by the last WriteByte or WriteBuffer
+    uint32_t GetBytesRead() const { return dwRead; }        // always 0: reads return their counts
 
+    // One byte within the read time-out: true and the byte, or false and 0 (false, `out` untouched, when closed).
     bool ReadByte(char& out);
+    // Up to n bytes within the read time-out (50 ms after open); the count read, 0 on error.
     int ReadData(char* buf, int n);
-    int ReadBuffer(char* buf, int n);
-    int ReadChars(char* buf, int n, int msec);
+    int ReadBuffer(char* buf, int n);            // the same as ReadData
+    int ReadChars(char* buf, int n, int msec);   // sleeps msec first, then ReadData
+    // Discards received bytes not yet read; bytes waiting to be sent stay.
     void FlushBuffer();
+    // One byte within the write time-out; true when the write succeeded.
     bool WriteByte(char byte);
+    // n bytes in one write within the write time-out (50 ms a byte after open); the count written, 0 on error.
     int WriteBuffer(const char* buf, int n);
 
+    // Applies these millisecond time-outs, keeping the port's old ones for ClosePort; false closes the port
+    // when they cannot be applied.
     bool SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
                                   uint32_t write_multiplier, uint32_t write_constant);
+    // The time-outs in force after open: 50 ms for any read, 50 ms per byte written.
     bool SetCommTimeout();
+    // Sets the line (no flow control, DTR and RTS at their rest levels) and the time-outs; false closes the
+    // port when the line cannot be set. The parity-enable word is not used.
     bool ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t parity_enable, uint8_t parity,
                         uint8_t stop_bits);
 
+    // Keys (true) or releases (false) the push-to-talk lines: each PTT line goes opposite to its rest level.
     void SetPTT(bool keying);
+    // Drive a line now, leaving its rest level for the next open alone.
     void setRTS(bool on);
     void setDTR(bool on);
 
+    // Whether the last state or time-out call of ConfigurePortA, SetCommunicationTimeouts or ClosePort worked.
     bool LastOk() const { return bLastOk; }
 
 private:
