@@ -69,20 +69,30 @@ constexpr uint32_t RTS_CONTROL_ENABLE = 1;
 constexpr uint32_t RTS_CONTROL_HANDSHAKE = 2;
 constexpr uint32_t PURGE_RXCLEAR = 0x0008;
 
+// Every call but open_port takes a handle from open_port; on INVALID_HANDLE it fails
+// (false) without touching the system.
+
 // Opens a port by its device name for reading and writing, exclusively (a port that
 // anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure.
 Handle open_port(const std::string& device);
+// Reads the port's line settings and modem-line levels into the record.
 bool get_state(Handle h, DCB& dcb);
+// Sets the line and the DTR and RTS levels; false when the port refuses any of them.
 bool set_state(Handle h, const DCB& dcb);
+// The time-outs in force (all 0, meaning no limit, until set_timeouts).
 bool get_timeouts(Handle h, COMMTIMEOUTS& cto);
+// Puts these time-outs in force for the following transfers.
 bool set_timeouts(Handle h, const COMMTIMEOUTS& cto);
+// Discards what `flags` names: PURGE_RXCLEAR drops received bytes not yet read.
 bool purge(Handle h, uint32_t flags);
 // Synchronous transfers bounded by the time-outs. *done is set to 0 first, then to the
-// bytes moved; false on an I/O error (a port that went away, for instance).
+// bytes moved; a time-out is a success with what moved; false on an I/O error (a port
+// that went away, for instance).
 bool read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool write(Handle h, const void* buf, uint32_t n, uint32_t* done);
-// Gives the port back as it was found at open and closes the handle.
+// Gives the port back as it was found at open and closes the handle, which is gone after.
 bool close(Handle h);
+// Blocks the calling thread for `ms` milliseconds.
 void sleep_ms(uint32_t ms);
 
 } // namespace comport
