@@ -72,9 +72,20 @@ constexpr uint32_t PURGE_RXCLEAR = 0x0008;
 // Every call but open_port takes a handle from open_port; on INVALID_HANDLE it fails
 // (false) without touching the system.
 
+// Why a port could not be opened.
+enum class OpenError {
+    None,     // it opened
+    Missing,  // no such device, or no hardware behind the name
+    NotAPort, // something that is not a serial port (a plain file, a FIFO, not a terminal)
+    Denied,   // this user may not open it
+    Busy,     // another program holds it
+    Failed,   // any other failure
+};
+
 // Opens a port by its device name for reading and writing, exclusively (a port that
-// anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure.
-Handle open_port(const std::string& device);
+// anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure, with
+// the reason in *why when given.
+Handle open_port(const std::string& device, OpenError* why = nullptr);
 // Reads the port's line settings and modem-line levels into the record.
 bool get_state(Handle h, DCB& dcb);
 // Sets the line and the DTR and RTS levels; false when the port refuses any of them.

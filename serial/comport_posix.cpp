@@ -84,6 +84,24 @@ int remaining_ms(bool limited, Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+OpenError open_failure(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return OpenError::Denied;
+    case EBUSY: // another user's exclusive hold (TIOCEXCL)
+        return OpenError::Busy;
+    case ENOENT:
+    case ENXIO: // a name without hardware: an unplugged adapter, a UART that is not fitted
+    case ENODEV:
+    case EIO:
+        return OpenError::Missing;
+    default:
+        return OpenError::Failed;
+    }
+}
+
 // Ports without modem lines (a pseudo-terminal) answer these with an error that means
 // "not applicable", which is not a failure of the settings.
 bool set_modem_line(int fd, int line, bool on)
@@ -96,41 +114,52 @@ bool set_modem_line(int fd, int line, bool on)
 
 } // namespace
 
-Handle open_port(const std::string& device)
+Handle open_port(const std::string& device, OpenError* why)
 {
+    OpenError ignored;
+    OpenError& reason = why ? *why : ignored;
+    reason = OpenError::Missing;
     if (device.empty())
         return INVALID_HANDLE;
     std::string path = device_path(device);
 
     // Only character devices: a FIFO or a plain file is never opened, let alone written.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+    if (stat(path.c_str(), &st) != 0) {
+        reason = errno == EACCES ? OpenError::Denied : OpenError::Missing;
         return INVALID_HANDLE;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        reason = OpenError::NotAPort;
+        return INVALID_HANDLE;
+    }
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        reason = open_failure(errno);
         return INVALID_HANDLE;
+    }
+    auto fail = [&](OpenError r) {
+        ::close(fd);
+        reason = r;
+        return INVALID_HANDLE;
+    };
 
     termios found;
-    if (!isatty(fd) || tcgetattr(fd, &found) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE;
-    }
+    if (!isatty(fd))
+        return fail(OpenError::NotAPort);
+    if (tcgetattr(fd, &found) != 0)
+        return fail(errno == EIO ? OpenError::Missing : OpenError::Failed);
     // Someone else holds it, by lock or by the exclusive flag: leave both as they are.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE;
-    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(OpenError::Busy);
     int excl = 0;
-    if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl) {
-        ::close(fd);
-        return INVALID_HANDLE;
-    }
-    if (ioctl(fd, TIOCEXCL) != 0) {
-        ::close(fd);
-        return INVALID_HANDLE;
-    }
+    if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl)
+        return fail(OpenError::Busy);
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return fail(OpenError::Failed);
 
+    reason = OpenError::None;
     return new Port{fd, found, COMMTIMEOUTS{}};
 }
 

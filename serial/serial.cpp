@@ -33,13 +33,16 @@ bool Cserial::OpenPort()
     // A device never holds more than one port.
     if (IsOpen())
         ClosePort();
+    eOpenError = OpenError::Missing;
     if (strDevice.empty())
         return false;
-    hPort = open_port(strDevice);
+    hPort = open_port(strDevice, &eOpenError);
     if (hPort == INVALID_HANDLE)
         return false;
-    if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NOPARITY, static_cast<uint8_t>(nStopbits)))
+    if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NOPARITY, static_cast<uint8_t>(nStopbits))) {
+        eOpenError = OpenError::Failed;
         return false;
+    }
     FlushBuffer();
     return true;
 }

@@ -38,6 +38,8 @@ public:
     // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
     bool IsOpen() const { return hPort != comport::INVALID_HANDLE; }
+    // Why the last OpenPort found the port unusable (OpenError::None after a good open).
+    comport::OpenError LastOpenError() const { return eOpenError; }
 
     uint32_t GetBytesWritten() const { return dwWritten; }  // bytes moved by the last WriteByte or WriteBuffer
     uint32_t GetBytesRead() const { return dwRead; }        // always 0: reads return their counts
@@ -93,4 +95,5 @@ private:
     bool bRtsPtt = false;
     bool bRtsCts = false;
     int nStopbits = 2;
+    comport::OpenError eOpenError = comport::OpenError::None;
 };

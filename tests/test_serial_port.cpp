@@ -3,12 +3,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -164,6 +166,7 @@ TEST(SerialPort, ExclusiveAccess)
     EXPECT_FALSE(dev.CheckPort(pty.path()));
     RadioPort other(pty.path());
     EXPECT_FALSE(other.OpenPort());
+    EXPECT_EQ(other.LastOpenError(), comport::OpenError::Busy);
     EXPECT_FALSE(other.IsOpen());
     EXPECT_TRUE(dev.IsOpen());
     EXPECT_TRUE(exclusive_flag(pty.path())) << "a refused probe must not unlock the holder";
@@ -174,6 +177,7 @@ TEST(SerialPort, ExclusiveAccess)
     EXPECT_TRUE(dev.CheckPort(pty.path()));
     EXPECT_FALSE(exclusive_flag(pty.path())) << "the probe cleans up after itself";
     EXPECT_TRUE(other.OpenPort());
+    EXPECT_EQ(other.LastOpenError(), comport::OpenError::None);
 }
 
 TEST(SerialPort, PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre)
@@ -186,6 +190,7 @@ TEST(SerialPort, PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre)
     ASSERT_EQ(flock(locker, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(dev.CheckPort(pty.path()));
     EXPECT_FALSE(dev.OpenPort());
+    EXPECT_EQ(dev.LastOpenError(), comport::OpenError::Busy);
     close(locker);
     EXPECT_TRUE(dev.CheckPort(pty.path()));
 
@@ -194,6 +199,7 @@ TEST(SerialPort, PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre)
     ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
     EXPECT_FALSE(dev.CheckPort(pty.path()));
     EXPECT_FALSE(dev.OpenPort());
+    EXPECT_EQ(dev.LastOpenError(), comport::OpenError::Busy);
     int excl = 0;
     ioctl(holder, TIOCGEXCL, &excl);
     EXPECT_EQ(excl, 1) << "its flag is left alone";
@@ -276,13 +282,26 @@ TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
     int fifo_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifo_reader, 0);
 
-    const std::string names[] = {"",          file,         fifo,         base,        "/dev/null",
-                                 base + "/missing", "COM3",       "ttyNOSUCH0", "../../etc/passwd"};
-    for (const std::string& name : names) {
+    using comport::OpenError;
+    struct Case {
+        std::string name;
+        std::optional<OpenError> why; // none: it depends on where the test runs
+    };
+    const Case cases[] = {
+        {"", OpenError::Missing},         {file, OpenError::NotAPort},         {fifo, OpenError::NotAPort},
+        {base, OpenError::NotAPort},      {"/dev/null", OpenError::NotAPort},  {base + "/missing", OpenError::Missing},
+        {"COM3", OpenError::Missing},     {"ttyNOSUCH0", OpenError::Missing},  {base + "/../../etc/passwd", OpenError::NotAPort},
+        {"../../etc/passwd", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string& name = c.name;
         RadioPort dev(name);
         auto t0 = Clock::now();
         EXPECT_FALSE(dev.CheckPort(name)) << name;
         EXPECT_FALSE(dev.OpenPort()) << name;
+        if (c.why) {
+            EXPECT_EQ(dev.LastOpenError(), *c.why) << name;
+        }
         EXPECT_FALSE(dev.IsOpen()) << name;
         EXPECT_EQ(dev.WriteBuffer("L0000000000", 11), 0) << name;
         EXPECT_LT(ms_since(t0), 1000) << name;
@@ -297,6 +316,35 @@ TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
     unlink(file.c_str());
     unlink(fifo.c_str());
     rmdir(dir);
+}
+
+// A port this user may not open is refused as such, so that the user can be told why.
+TEST(SerialPort, PortTheUserMayNotOpenIsDenied)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to try the port as another user";
+    Pty pty;
+    ASSERT_EQ(chmod(pty.path().c_str(), 0600), 0);
+    int result[2];
+    ASSERT_EQ(pipe(result), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char why = 'x';
+        if (setgid(65534) == 0 && setuid(65534) == 0) {
+            comport::OpenError e;
+            comport::Handle h = comport::open_port(pty.path(), &e);
+            why = h ? 'o' : e == comport::OpenError::Denied ? 'd' : 'f';
+        }
+        (void)!write(result[1], &why, 1);
+        _exit(0);
+    }
+    char why = 0;
+    EXPECT_EQ(read(result[0], &why, 1), 1);
+    waitpid(child, nullptr, 0);
+    close(result[0]);
+    close(result[1]);
+    EXPECT_EQ(why, 'd') << "o: opened, f: another reason, x: could not become nobody";
 }
 
 TEST(SerialPort, ClosedDeviceResults)

@@ -17,10 +17,12 @@ struct Port {};
 
 using fakeport::script;
 
-Handle open_port(const std::string& device)
+Handle open_port(const std::string& device, OpenError* why)
 {
     static Port port;
     script.calls.push_back("open:" + device);
+    if (why)
+        *why = script.open_ok ? OpenError::None : script.open_error;
     return script.open_ok ? &port : INVALID_HANDLE;
 }
 

@@ -12,6 +12,7 @@ namespace fakeport {
 struct Script {
     // What the next calls return.
     bool open_ok = true;
+    comport::OpenError open_error = comport::OpenError::Failed; // why a refused open failed
     bool get_state_ok = true;
     bool set_state_ok = true;
     bool get_timeouts_ok = true;
