@@ -72,11 +72,14 @@ void get_message(void*)
         Fl::remove_timeout(get_message);
 }
 
-// Can this port be opened now? The same exclusive open as the device's, released at once.
-static bool open_serial(const char* path)
+// Can this port be opened now, and if not, why? The same exclusive open as the device's,
+// released at once.
+static comport::OpenError open_serial(const char* path)
 {
-    Cserial probe;
-    return probe.CheckPort(path);
+    comport::OpenError why;
+    if (comport::Handle h = comport::open_port(path, &why))
+        comport::close(h);
+    return why;
 }
 
 // The port list's order: ASCII letters folded to lower case.
@@ -87,12 +90,21 @@ static bool ascii_nocase_less(const std::string& a, const std::string& b)
                                         [&](char x, char y) { return fold(x) < fold(y); });
 }
 
+std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot)
+{
+    std::vector<PortFound> found;
+    for (const std::string& name : platform::serial_port_candidates(dir))
+        found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot)});
+    std::sort(found.begin(), found.end(),
+              [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
+    return found;
+}
+
 std::vector<std::string> scan_serial_ports(const std::string& dir)
 {
     std::vector<std::string> ports;
-    for (const std::string& name : platform::serial_port_candidates(dir))
-        if (open_serial(name.c_str()))
-            ports.push_back(name);
-    std::sort(ports.begin(), ports.end(), ascii_nocase_less);
+    for (const PortFound& p : probe_serial_ports(dir, "")) // no descriptions needed
+        if (p.state == comport::OpenError::None)
+            ports.push_back(p.name);
     return ports;
 }

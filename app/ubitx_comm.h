@@ -25,6 +25,17 @@ void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
 
-// The serial ports in `dir` (the system's own folder of devices, or a test's) that can
-// be opened now, sorted as the port list sorts them. Each is probed and released again.
+// A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
+// when it can), and what the system says about the device.
+struct PortFound {
+    std::string name;
+    comport::OpenError state;
+    std::string description;
+};
+// Every serial port in `dir` (the system's own folder of devices, or a test's), probed
+// now and released again, described from the device tree under `sysroot`, sorted as the
+// port list sorts them.
+std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
+// The names of the serial ports in `dir` that can be opened now, sorted as the port list
+// sorts them.
 std::vector<std::string> scan_serial_ports(const std::string& dir);

@@ -19,6 +19,13 @@ std::string serial_port_folder();
 // not probed; each name can be handed to the serial device as it is.
 std::vector<std::string> serial_port_candidates(const std::string& folder);
 
+// What the system says about the device behind a serial port, read from the device tree
+// under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product,
+// or "built-in serial port"; "" when it says nothing (a pseudo-terminal, for instance).
+std::string serial_port_description(const std::string& device, const std::string& sysroot);
+// The system's own device tree for serial_port_description ("/sys"; "" where there is none).
+std::string serial_port_sysroot();
+
 // A moment on the UTC clock, to the clock's full resolution.
 struct UtcTime {
     int64_t sec;  // seconds since 1970-01-01 00:00:00 UTC

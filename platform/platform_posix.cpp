@@ -3,9 +3,11 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -52,6 +54,55 @@ std::vector<std::string> serial_port_candidates(const std::string& folder)
     }
     closedir(d);
     return found;
+}
+
+namespace {
+
+// The first line of a sysfs attribute, "" when there is none.
+std::string attribute(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string serial_port_description(const std::string& device, const std::string& sysroot)
+{
+    std::string name = device.substr(device.rfind('/') + 1);
+    if (name.empty())
+        return "";
+    if (name.compare(0, 6, "rfcomm") == 0)
+        return "Bluetooth serial port";
+    char root[PATH_MAX], real[PATH_MAX];
+    std::string link = sysroot + "/class/tty/" + name + "/device";
+    if (!realpath(sysroot.c_str(), root) || !realpath(link.c_str(), real))
+        return "";
+    // A USB adapter's tty hangs below the USB device, which names its maker and product.
+    const std::string top = root;
+    for (std::string dir = real; dir.size() > top.size() && dir.compare(0, top.size(), top) == 0;
+         dir.erase(dir.rfind('/'))) {
+        if (!exists(dir + "/idVendor"))
+            continue;
+        std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
+        std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
+        std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
+        return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
+    }
+    return "built-in serial port";
+}
+
+std::string serial_port_sysroot()
+{
+    return "/sys";
 }
 
 UtcTime utc_time()
