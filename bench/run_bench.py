@@ -9,7 +9,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import xdo  # noqa: E402
-from app_harness import BUILD, MAIN_TITLE, App, Home, Radio  # noqa: E402
+from harness import BUILD, MAIN_TITLE, App, Home, Radio  # noqa: E402
 
 PRESSES = 20
 

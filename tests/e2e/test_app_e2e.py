@@ -6,12 +6,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
-from app_harness import INFO_TITLE, MAIN_TITLE, PORTS_TITLE, VERSION, App, Home, Radio, wait_until  # noqa: E402
-
-SET_TIME = (45, 14)          # the "Set Time" button in the main window
-CLOCK = (95, 4, 245, 21)     # the clock text
-PORT_ARROW = (329, 18)       # the port list's arrow button
-DISMISS = (275, 175)         # "Dismiss" in the information window
+from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME,  # noqa: E402
+                     VERSION, App, Home, Radio, run_tests, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -30,7 +26,10 @@ class AppTest(unittest.TestCase):
     def start(self, *radio_args):
         self.radio = Radio(*radio_args)
         self.home.save_port(self.radio.path)
-        self.app = App(self.home.path)
+        self.app = self.start_app()
+
+    def start_app(self):
+        return App(self.home.path)
 
     def test_answering_radio_then_close_and_start_again(self):
         self.start()
@@ -49,7 +48,7 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": self.radio.path})
 
         # The next start uses the saved port.
-        self.app = App(self.home.path)
+        self.app = self.start_app()
         xdo.find_window(MAIN_TITLE, 15)
         self.assertTrue(self.radio.wait_for("cat", 2))
         self.assertFalse(xdo.titled(PORTS_TITLE))
@@ -137,4 +136,4 @@ class AppTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()
