@@ -1,10 +1,12 @@
-"""What the end-to-end scripts share: where the build is, the programs they start (the
-real zorvsetime, the simulated radio, the widget demos), what the program's windows and
-settings file look like, and waiting. Windows are driven through xdo."""
+"""What the end-to-end scripts, the demo, the screenshots tool and the benchmark share:
+where the build is, the programs they start (the real zorvsetime in a private /dev, the
+simulated radio, the widget demos), what the program's windows and settings file look
+like, and waiting. Windows are driven through xdo."""
 import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -13,6 +15,8 @@ import unittest
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.path.abspath(os.environ.get("ZORV_BUILD", os.path.join(SOURCE, "build")))
 BIN = os.path.join(BUILD, "bin")
+SANDBOX = os.path.join(SOURCE, "tests", "sandbox")
+SKIP = 77  # the exit code CTest counts as skipped
 
 with open(os.path.join(BUILD, "version.txt")) as _f:
     VERSION = _f.read().strip()
@@ -25,6 +29,10 @@ SET_TIME = (45, 14)          # the "Set Time" button in the main window
 CLOCK = (95, 4, 245, 21)     # the clock text in the main window (x, y, w, h)
 PORT_ARROW = (329, 18)       # the port list's arrow button in the port window
 DISMISS = (275, 175)         # "Dismiss" in the information window
+
+# The name the simulated radio's port has in the program's private /dev.
+RADIO_PORT_NAME = "ttyUSB0"
+RADIO_PORT = "/dev/" + RADIO_PORT_NAME
 
 # The first lines of the program's settings file, as FLTK's preferences write them.
 PREFS_HEADER = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n"
@@ -142,10 +150,30 @@ class Radio(Program):
         self.proc.stdout.close()
 
 
-class App:
-    """The real program, with HOME set to a folder of the caller's own."""
+def in_sandbox(argv, ports=None):
+    """argv run with a private /dev that holds only these ports ({name: path})."""
+    binds = []
+    for name, path in (ports or {}).items():
+        binds += ["--port", f"{name}={path}"]
+    # Through this interpreter: a python3 found on PATH may be a slow wrapper.
+    return [sys.executable, SANDBOX, *binds, "--", *argv]
 
-    def __init__(self, home, env_home=True):
+
+def sandbox_problem():
+    """Why programs cannot get a private /dev here, or None when they can."""
+    done = subprocess.run(in_sandbox(["true"]), capture_output=True, text=True, timeout=30)
+    if done.returncode == SKIP:
+        return done.stderr.strip()
+    if done.returncode != 0:
+        raise RuntimeError(f"tests/sandbox failed ({done.returncode}): {done.stderr.strip()}")
+    return None
+
+
+class App:
+    """The real program, in a private /dev holding only the given ports ({name: path}),
+    with HOME set to a folder of the caller's own."""
+
+    def __init__(self, home, env_home=True, ports=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -153,7 +181,8 @@ class App:
             env.pop("HOME", None)
         else:
             env["HOME"] = env_home
-        self.proc = subprocess.Popen([os.path.join(BIN, "zorvsetime")], env=env)
+        # The sandbox execs the program: this is the program's own process.
+        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)
@@ -194,6 +223,16 @@ class Home:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def run_tests():
-    """unittest's main for an end-to-end script."""
+def run_tests(needs_sandbox=False):
+    """unittest's main for an end-to-end script. A script that starts the real program
+    needs the sandbox; where there is none it is skipped (exit 77), never run on the
+    machine's own /dev. CI has the rights, so there a skip would only hide a fault."""
+    if needs_sandbox:
+        problem = sandbox_problem()
+        if problem:
+            if os.environ.get("CI"):
+                print(f"FAIL: no private /dev under CI: {problem}", file=sys.stderr)
+                sys.exit(1)
+            print(f"SKIP: the program cannot be given a private /dev here: {problem}", file=sys.stderr)
+            sys.exit(SKIP)
     unittest.main()

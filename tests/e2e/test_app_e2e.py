@@ -1,4 +1,5 @@
-"""End-to-end: the real program against the simulated radio, used through its windows."""
+"""End-to-end: the real program against the simulated radio, used through its windows.
+The program runs with a private /dev where the radio's port is its only serial port."""
 import os
 import sys
 import time
@@ -6,8 +7,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
-from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME,  # noqa: E402
-                     VERSION, App, Home, Radio, run_tests, wait_until)
+from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
+                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, run_tests, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -25,11 +26,11 @@ class AppTest(unittest.TestCase):
 
     def start(self, *radio_args):
         self.radio = Radio(*radio_args)
-        self.home.save_port(self.radio.path)
+        self.home.save_port(RADIO_PORT)
         self.app = self.start_app()
 
     def start_app(self):
-        return App(self.home.path)
+        return App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path})
 
     def test_answering_radio_then_close_and_start_again(self):
         self.start()
@@ -45,7 +46,7 @@ class AppTest(unittest.TestCase):
 
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
-        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": self.radio.path})
+        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": RADIO_PORT})
 
         # The next start uses the saved port.
         self.app = self.start_app()
@@ -136,4 +137,4 @@ class AppTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    run_tests()
+    run_tests(needs_sandbox=True)
