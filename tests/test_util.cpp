@@ -290,8 +290,12 @@ TEST(Util, MilliSleepWaitsAtLeastThatLong)
     auto t0 = std::chrono::steady_clock::now();
     MilliSleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
-    MilliSleep(0);
-    MilliSleep(-5); // no wait, no error
+    // Nothing to wait for: back at once, without a failed call behind it.
+    for (int ms : {0, -5}) {
+        errno = 0;
+        MilliSleep(ms);
+        EXPECT_EQ(errno, 0) << ms;
+    }
 }
 
 TEST(GuardLock, HoldsTheMutexForItsLifetime)
