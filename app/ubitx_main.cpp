@@ -51,6 +51,11 @@ void Process_One_Second_Freq_Update(void*)
     if (Waiting_for_Response > 0) {
         --Waiting_for_Response;
         if (Waiting_for_Response == 0) {
+            // A tick that fell due during the connecting pause runs as soon as the command
+            // is out, so this expiry can come before the reply poll has looked at the port:
+            // look once more before judging the attempt.
+            if (bytes_read == 0 && serial.IsOpen())
+                bytes_read = serial.ReadBuffer(Message_Queue, 1);
             Information_Dismiss_Button_CB();
             mainwin->show();
             Fl::wait(0);
