@@ -72,7 +72,16 @@ void Display_Info(const std::string& text)
     Information_Text_buffer->text("");
     Information_Display_Area->insert(text.c_str());
     Information_Window->show();
-    Fl::wait(0);
+    // The caller blocks next, so the notice must be on screen first. A window is drawn
+    // only once the window system has exposed it, which can take longer than one pass of
+    // the loop (under a window manager above all): run the loop until nothing is left
+    // to draw. The wait is bounded, for a window that is never exposed (kept minimised).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    Fl::flush();
+    while (Fl::damage() && std::chrono::steady_clock::now() < deadline) {
+        Fl::wait(0.01);
+        Fl::flush();
+    }
     Information_Window->take_focus();
 }
 
