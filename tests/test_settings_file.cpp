@@ -306,7 +306,11 @@ TEST_F(SettingsFile, BadFilesAreSetAsideAndTheDefaultsApply)
         SCOPED_TRACE(c.what);
         c.make(file);
         EXPECT_EQ(load_in_child(), "NONE");
-        ASSERT_TRUE(fs::exists(fs::symlink_status(aside())));
+        if (!fs::exists(fs::symlink_status(aside()))) {
+            ADD_FAILURE() << "not set aside";
+            fs::remove_all(file);
+            continue;
+        }
         EXPECT_TRUE(c.kept(aside())) << "set aside as it was";
         EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
         EXPECT_FALSE(fs::exists(dir / "nowhere")) << "nothing written through the link";
