@@ -25,7 +25,7 @@ const char PREFS_APPLICATION[] = "ZORVSETIME";
 // The toolkit reads a file in pieces of 1023 bytes: the rest of a longer line is taken
 // as a line of its own, and could start with "[".
 const std::size_t MAX_LINE = 1000;
-// Longer group names overflow the toolkit's path buffer (125 characters crash it).
+// A group name of 126 characters or more aborts the toolkit's reader.
 const std::size_t MAX_GROUP_PATH = 64;
 // Names tried for setting a bad file aside: .bad, .bad.1, ... .bad.99.
 const int SET_ASIDE_NAMES = 100;
