@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -215,13 +216,16 @@ protected:
     {
         char dir[] = "/tmp/zorv-conn-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
-        HomeDir = std::string(dir) + "/";
+        home = dir;
+        HomeDir = home + "/";
         mainwin = make_main_dialog();
         infowin = make_info_dialog();
         colorswin = make_colors_dialog();
         commswin = make_comms_dialog();
         Information_Display_Area->buffer(Information_Text_buffer);
     }
+
+    static void TearDownTestSuite() { std::filesystem::remove_all(home); }
 
     void SetUp() override
     {
@@ -250,7 +254,10 @@ protected:
         ASSERT_STREQ(sel_comm_port->value(), port.c_str());
         sel_comm_port->do_callback();
     }
+
+    static std::string home;
 };
+std::string Connection::home;
 
 // The tick falls due in the last tenth of the notice's pause: it runs as soon as the
 // CAT-mode command is out and counts as the first of the two. The toolkit carries that
