@@ -104,7 +104,7 @@ std::vector<std::string> scan_serial_ports(const std::string& dir)
 {
     std::vector<std::string> ports;
     for (const PortFound& p : probe_serial_ports(dir, "")) // no descriptions needed
-        if (p.state == comport::OpenError::None)
+        if (p.state == comport::OpenError::Ok)
             ports.push_back(p.name);
     return ports;
 }

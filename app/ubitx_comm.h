@@ -25,7 +25,7 @@ void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
 
-// A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
+// A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
 // when it can), and what the system says about the device.
 struct PortFound {
     std::string name;

@@ -170,7 +170,7 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
     const Expect expected[] = {
         {dev + "/ttyACM0", OpenError::Busy, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
         {dev + "/ttyS0", OpenError::NotAPort, "built-in serial port"},
-        {dev + "/ttyUSB0", OpenError::None, "USB Serial (1a86:7523)"},
+        {dev + "/ttyUSB0", OpenError::Ok, "USB Serial (1a86:7523)"},
         {dev + "/ttyUSB9", OpenError::Missing, ""},
     };
     for (size_t i = 0; i < found.size(); ++i) {
