@@ -20,6 +20,14 @@ def percentile(values, p):
     return ordered[max(0, math.ceil(p / 100.0 * len(ordered)) - 1)]
 
 
+def table(title, rows):
+    print(title)
+    print("%-28s %9s %9s %9s %9s" % ("sender", "median", "p95", "max", "min"))
+    for name, values in rows:
+        print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
+                                                  max(values), min(values)))
+
+
 def offsets_table():
     radio = Radio()
     try:
@@ -28,17 +36,20 @@ def offsets_table():
         radio.wait_for("set_clock", 2 * PRESSES, 10)
     finally:
         radio.close()
-    lines = dict(line.split(" ", 1) for line in out.stdout.splitlines() if " " in line)
+    measured = {}
+    for line in out.stdout.splitlines():
+        if " " in line:
+            key, value = line.split(" ", 1)
+            measured.setdefault(key, []).append(value)
     events = radio.seen("set_clock")
     program = [e["offset_ms"] for e in events[:PRESSES]]
     naive = [e["offset_ms"] for e in events[PRESSES:2 * PRESSES]]
-    print("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES)
-    print("%-28s %9s %9s %9s %9s" % ("sender", "median", "p95", "max", "min"))
-    for name, values in (("zorvsetime \"Set Time\"", program), ("naive (send time() now)", naive)):
-        print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
-                                                  max(values), min(values)))
-    print("Port scan of /dev: %s ms (%s)" % (lines["port_scan_ms"].split()[0],
-                                            " ".join(lines["port_scan_ms"].split()[1:])))
+    press_cpu = [float(v) for v in measured["press_cpu_ms"]]
+    table("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES,
+          [("zorvsetime \"Set Time\"", program), ("naive (send time() now)", naive)])
+    table("CPU time per press, ms", [("zorvsetime \"Set Time\"", press_cpu)])
+    scan = measured["port_scan_ms"][0].split()
+    print("Port scan of /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
 
 
 def idle_cpu(seconds=10):
