@@ -1,16 +1,11 @@
 #include "app/ubitx_comm.h"
 
-#include <FL/Fl.H>
-
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "platform/platform.h"
 
 Cserial serial;
-char Message_Queue[QUEUE_MAX];
 
 const char CAT_Mode_Command[] = "L0000000000";
 
@@ -21,14 +16,9 @@ std::string Set_Clock_Command(time_t seconds)
     return text;
 }
 
-int Init_Serial()
+int open_radio_port(const std::string& port)
 {
-    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
-    if (progstatus.serial_port == "NONE") {
-        serial.ClosePort();
-        return 1;
-    }
-    serial.Device(progstatus.serial_port);
+    serial.Device(port);
     serial.Baud(38400);
     serial.Stopbits(1);
     serial.RTSCTS(false);
@@ -60,16 +50,6 @@ void Send_RT_Serial_Data_Now(std::string data)
 void Send_Serial_Data_Now(std::string data)
 {
     Send_RT_Serial_Data_Now(std::move(data));
-}
-
-void get_message(void*)
-{
-    if (serial.IsOpen() && bytes_read == 0)
-        bytes_read = serial.ReadBuffer(Message_Queue, 1);
-    if (bytes_read == 0)
-        Fl::repeat_timeout(0.1, get_message);
-    else
-        Fl::remove_timeout(get_message);
 }
 
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,

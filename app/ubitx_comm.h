@@ -1,4 +1,5 @@
-// The link to the radio: opens the chosen port, sends commands, polls for the answer.
+// The link to the radio: opens a port with the radio's line settings, sends commands and
+// scans for ports. No toolkit here, so that it also builds without one.
 #pragma once
 
 #include <ctime>
@@ -7,10 +8,7 @@
 
 #include "serial/serial.h"
 
-constexpr int QUEUE_MAX = 1000;
-
 extern Cserial serial;
-extern char Message_Queue[QUEUE_MAX];
 
 // Puts the radio into computer-control (CAT) mode.
 extern const char CAT_Mode_Command[];
@@ -18,12 +16,14 @@ extern const char CAT_Mode_Command[];
 // characters.
 std::string Set_Clock_Command(time_t seconds);
 
-int Init_Serial();
+// Opens `port` on `serial` at 38400 baud, 8N1, no flow control, releasing any port held
+// before, and drops what it had received: 0 when open, 1 when not (serial.LastOpenError()
+// says why).
+int open_radio_port(const std::string& port);
 void Close_Serial();
 void Clear_Serial_Input_Data();
 void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
-void get_message(void*);
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
 // when it can), and what the system says about the device.

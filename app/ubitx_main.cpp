@@ -19,6 +19,7 @@ Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
 
 int Waiting_for_Response = 0;
 int bytes_read = 0;
+char Message_Queue[QUEUE_MAX];
 
 time_t last_time = 0;
 time_t current_time = 0;
@@ -146,6 +147,26 @@ void Set_Time_Button_CB()
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Send_RT_Serial_Data_Now(time_set);
     Fl::wait(1.0);
+}
+
+int Init_Serial()
+{
+    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
+    if (progstatus.serial_port == "NONE") {
+        Close_Serial();
+        return 1;
+    }
+    return open_radio_port(progstatus.serial_port);
+}
+
+void get_message(void*)
+{
+    if (serial.IsOpen() && bytes_read == 0)
+        bytes_read = serial.ReadBuffer(Message_Queue, 1);
+    if (bytes_read == 0)
+        Fl::repeat_timeout(0.1, get_message);
+    else
+        Fl::remove_timeout(get_message);
 }
 
 void select_serial_comm_port()

@@ -21,6 +21,10 @@ extern int Waiting_for_Response;
 // Reply flag: non-zero once the radio has answered the current connection attempt.
 extern int bytes_read;
 
+constexpr int QUEUE_MAX = 1000;
+// Where the reply poll puts the radio's answer.
+extern char Message_Queue[QUEUE_MAX];
+
 // Seconds since 1970-01-01 00:00:00 UTC; 64 bits, so the clock goes on past 2038.
 extern time_t last_time;
 extern time_t current_time;
@@ -64,6 +68,13 @@ void Place_uBITX_Into_CAT_Mode();
 void Set_Time_Button_CB();
 // Stores the port list's shown text as the saved port (nothing calls it).
 void select_serial_comm_port();
+
+// Opens the saved port with the radio's line settings: 0 when open, 1 when not. "NONE"
+// releases any port held and gives 1.
+int Init_Serial();
+// The reply poll (a toolkit timeout): reads at most one byte into the reply flag while the
+// radio has not answered, re-arming itself every 0.1 s until it has.
+void get_message(void*);
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted.
 void init_port_combos();
