@@ -52,6 +52,20 @@ void Send_Serial_Data_Now(std::string data)
     Send_RT_Serial_Data_Now(std::move(data));
 }
 
+time_t wait_for_next_second(time_t current)
+{
+    // Wake this far before the boundary: enough for the system's timer slack and wake-up
+    // delay, and the spin after it costs about that much CPU.
+    const int32_t wake_nsec = 998000000;
+    for (;;) {
+        platform::UtcTime now = platform::utc_time();
+        if (now.sec != current)
+            return static_cast<time_t>(now.sec);
+        if (now.nsec < wake_nsec)
+            platform::sleep_until(platform::UtcTime{now.sec, wake_nsec});
+    }
+}
+
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
 // released at once.
 static comport::OpenError open_serial(const char* path)

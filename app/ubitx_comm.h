@@ -1,11 +1,13 @@
-// The link to the radio: opens a port with the radio's line settings, sends commands and
-// scans for ports. No toolkit here, so that it also builds without one.
+// The link to the radio: opens a port with the radio's line settings, sends commands,
+// waits for the second boundary and scans for ports. No toolkit here, so that it also
+// builds without one.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "serial/serial.h"
 
 extern Cserial serial;
@@ -24,6 +26,11 @@ void Close_Serial();
 void Clear_Serial_Input_Data();
 void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
+
+// Blocks until the UTC clock's second is no longer `current` and returns the second it
+// reads then: at once when it already differs, else just after the next boundary. Sleeps
+// through most of the second and spins only for its last moments.
+time_t wait_for_next_second(time_t current);
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
 // when it can), and what the system says about the device.

@@ -139,11 +139,8 @@ void Set_Time_Button_CB()
 {
     // Wait on the main thread for the next second to begin, then send it at once.
     last_time = utc_now();
-    current_time = utc_now();
-    while (last_time == current_time) {
-        current_time = utc_now();
-        loctime = gmtime(&current_time);
-    }
+    current_time = wait_for_next_second(last_time);
+    loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Send_RT_Serial_Data_Now(time_set);
     Fl::wait(1.0);

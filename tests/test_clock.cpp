@@ -1,9 +1,11 @@
 // The clock behind the platform seam: the system clock's state as the kernel reports it
-// (through a scripted fake of the one call) and the absolute-time sleep.
+// (through a scripted fake of the one call), the absolute-time sleep, and the wait for the
+// second boundary built on them.
 #include <gtest/gtest.h>
 
 #include <sys/timex.h>
 
+#include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "tests/support/fake_adjtimex.h"
 
@@ -63,6 +65,30 @@ TEST(SleepUntilTest, WakesAtTheMomentNotBefore)
     platform::sleep_until(start);
     platform::sleep_until(platform::UtcTime{0, 0});
     EXPECT_LT(seconds(platform::utc_time()) - before, 0.1);
+}
+
+TEST(BoundaryWaitTest, ReturnsAsTheNextSecondBegins)
+{
+    for (int press = 0; press < 3; ++press) {
+        time_t current = time_t(platform::utc_time().sec);
+        time_t got = wait_for_next_second(current);
+        platform::UtcTime after = platform::utc_time();
+        EXPECT_EQ(got, current + 1);
+        EXPECT_EQ(after.sec, got) << "in the new second, not before it and not a second late";
+    }
+}
+
+TEST(BoundaryWaitTest, AnyOtherSecondEndsTheWaitAtOnce)
+{
+    // The clock was stepped between the caller's reading and the wait, either way.
+    for (int step : {-3600, -1, 1, 3600}) {
+        platform::UtcTime start = platform::utc_time();
+        time_t got = wait_for_next_second(time_t(start.sec) + step);
+        platform::UtcTime after = platform::utc_time();
+        EXPECT_GE(got, start.sec) << step << ": the clock's own second";
+        EXPECT_LE(got, after.sec) << step;
+        EXPECT_LT(seconds(after) - seconds(start), 0.5) << step << ": no wait for a boundary";
+    }
 }
 
 } // namespace
