@@ -66,6 +66,45 @@ time_t wait_for_next_second(time_t current)
     }
 }
 
+std::string open_error_text(comport::OpenError why, const std::string& port)
+{
+    using comport::OpenError;
+    switch (why) {
+    case OpenError::None:
+        return "";
+    case OpenError::Missing:
+        return port + " is not there: plug in the radio's USB cable, or choose another port.";
+    case OpenError::NotAPort:
+        return port + " is not a serial port: choose the radio's serial port instead.";
+    case OpenError::Denied:
+        return "Permission denied for " + port +
+               ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";
+    case OpenError::Busy:
+        return port + " is in use by another program: close that program, then try again.";
+    case OpenError::Failed:
+        break;
+    }
+    return port + " could not be opened: unplug the radio's USB cable, plug it back in and try again.";
+}
+
+std::string clock_health_text(const platform::ClockHealth& health)
+{
+    switch (health.state) {
+    case platform::ClockHealth::Synchronised: {
+        // Whole milliseconds, but a tenth below one: "0 ms" would claim too much.
+        char text[96];
+        double ms = double(health.estimated_error_us) / 1000.0;
+        snprintf(text, sizeof(text), "System clock synchronised, estimated error %.*f ms", ms < 1.0 ? 1 : 0, ms);
+        return text;
+    }
+    case platform::ClockHealth::NotSynchronised:
+        return "System clock NOT synchronised: the radio would copy a wrong time";
+    case platform::ClockHealth::Unknown:
+        break;
+    }
+    return "System clock state unknown";
+}
+
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
 // released at once.
 static comport::OpenError open_serial(const char* path)

@@ -32,6 +32,12 @@ void Send_Serial_Data_Now(std::string data);
 // through most of the second and spins only for its last moments.
 time_t wait_for_next_second(time_t current);
 
+// Why a port cannot be used and what to do about it, as one sentence naming the port;
+// "" for OpenError::None. The window and the command line say it the same way.
+std::string open_error_text(comport::OpenError why, const std::string& port);
+// The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
+std::string clock_health_text(const platform::ClockHealth& health);
+
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
 // when it can), and what the system says about the device.
 struct PortFound {

@@ -19,24 +19,32 @@ double seconds(platform::UtcTime t)
     return double(t.sec) + double(t.nsec) / 1e9;
 }
 
-TEST(ClockHealthTest, WhatTheKernelsAnswerMeans)
+TEST(ClockHealthTest, WhatTheKernelsAnswerMeansAndHowItIsSaid)
 {
+    const char* const unsynced = "System clock NOT synchronised: the radio would copy a wrong time";
     struct Case {
         const char* what;
         KernelClock kernel;
         ClockHealth::State state;
+        const char* text;
     };
     const Case cases[] = {
-        {"disciplined by a time service", {TIME_OK, STA_PLL, 2000, 52000}, ClockHealth::Synchronised},
-        {"a leap second announced", {TIME_INS, STA_PLL | STA_INS, 400, 9000}, ClockHealth::Synchronised},
-        {"leap second in progress", {TIME_OOP, STA_PLL | STA_INS, 400, 9000}, ClockHealth::Synchronised},
-        {"just after a leap second", {TIME_WAIT, STA_PLL, 400, 9000}, ClockHealth::Synchronised},
+        {"disciplined by a time service", {TIME_OK, STA_PLL, 2000, 52000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 2 ms"},
+        {"a leap second announced", {TIME_INS, STA_PLL | STA_INS, 400, 9000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 0.4 ms"},
+        {"leap second in progress", {TIME_OOP, STA_PLL | STA_INS, 12600, 90000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 13 ms"},
+        {"just after a leap second", {TIME_WAIT, STA_PLL, 0, 9000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 0.0 ms"},
         {"never synchronised (this machine)", {TIME_ERROR, STA_UNSYNC, 16000000, 16000000},
-         ClockHealth::NotSynchronised},
-        {"unsynchronised flag alone", {TIME_OK, STA_UNSYNC, 100, 100}, ClockHealth::NotSynchronised},
-        {"clock hardware fault", {TIME_ERROR, STA_PLL | STA_CLOCKERR, 100, 100}, ClockHealth::NotSynchronised},
-        {"lost PPS signal", {TIME_ERROR, STA_PPSFREQ | STA_PPSTIME, 100, 100}, ClockHealth::NotSynchronised},
-        {"the call fails", {-1, 0, 0, 0}, ClockHealth::Unknown},
+         ClockHealth::NotSynchronised, unsynced},
+        {"unsynchronised flag alone", {TIME_OK, STA_UNSYNC, 100, 100}, ClockHealth::NotSynchronised, unsynced},
+        {"clock hardware fault", {TIME_ERROR, STA_PLL | STA_CLOCKERR, 100, 100}, ClockHealth::NotSynchronised,
+         unsynced},
+        {"lost PPS signal", {TIME_ERROR, STA_PPSFREQ | STA_PPSTIME, 100, 100}, ClockHealth::NotSynchronised,
+         unsynced},
+        {"the call fails", {-1, 0, 0, 0}, ClockHealth::Unknown, "System clock state unknown"},
     };
     for (const Case& c : cases) {
         testsupport::script_kernel_clock(c.kernel);
@@ -46,6 +54,7 @@ TEST(ClockHealthTest, WhatTheKernelsAnswerMeans)
             EXPECT_EQ(h.estimated_error_us, c.kernel.esterror_us) << c.what;
             EXPECT_EQ(h.maximum_error_us, c.kernel.maxerror_us) << c.what;
         }
+        EXPECT_EQ(clock_health_text(h), c.text) << c.what;
         EXPECT_EQ(testsupport::kernel_clock_reads(), 1) << c.what;
         EXPECT_EQ(testsupport::kernel_clock_changes(), 0) << c.what << ": the clock is only read";
     }
