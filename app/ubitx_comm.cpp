@@ -1,6 +1,7 @@
 #include "app/ubitx_comm.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -50,6 +51,22 @@ void Send_RT_Serial_Data_Now(std::string data)
 void Send_Serial_Data_Now(std::string data)
 {
     Send_RT_Serial_Data_Now(std::move(data));
+}
+
+bool wait_for_radio_answer(int ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    char reply;
+    while (Clock::now() < deadline) {
+        const auto start = Clock::now();
+        if (serial.ReadBuffer(&reply, 1) == 1)
+            return true;
+        // A closed port, or one that has gone away, answers at once with nothing: don't spin on it.
+        if (Clock::now() - start < std::chrono::milliseconds(25))
+            platform::sleep_ms(50);
+    }
+    return false;
 }
 
 time_t wait_for_next_second(time_t current)

@@ -1,6 +1,6 @@
 // The link to the radio: opens a port with the radio's line settings, sends commands,
-// waits for the second boundary and scans for ports. No toolkit here, so that it also
-// builds without one.
+// waits for the answer and for the second boundary, and scans for ports. No toolkit here,
+// so that it also builds without one.
 #pragma once
 
 #include <ctime>
@@ -26,6 +26,8 @@ void Close_Serial();
 void Clear_Serial_Input_Data();
 void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
+// Reads the port until one byte arrives, for at most `ms` milliseconds; true when one did.
+bool wait_for_radio_answer(int ms);
 
 // Blocks until the UTC clock's second is no longer `current` and returns the second it
 // reads then: at once when it already differs, else just after the next boundary. Sleeps

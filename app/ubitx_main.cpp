@@ -166,6 +166,15 @@ void get_message(void*)
         Fl::remove_timeout(get_message);
 }
 
+std::string saved_serial_port()
+{
+    HomeDir = platform::data_folder("ubitx.files");
+    if (HomeDir.empty())
+        return "";
+    progstatus.loadLastState();
+    return progstatus.serial_port;
+}
+
 void select_serial_comm_port()
 {
     progstatus.serial_port = sel_comm_port->value();

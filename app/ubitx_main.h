@@ -76,6 +76,9 @@ int Init_Serial();
 // radio has not answered, re-arming itself every 0.1 s until it has.
 void get_message(void*);
 
+// The saved port, for the command line: read from the settings file, which is left as it is.
+std::string saved_serial_port();
+
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted.
 void init_port_combos();
 // The same for the serial ports in `dir` (tests point it at their own folder).
