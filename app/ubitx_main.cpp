@@ -57,6 +57,11 @@ void Process_One_Second_Freq_Update(void*)
         Time_Display->value(time_set);
         last_time = current_time;
     }
+    // Hovering over the clock tells whether this computer's time is worth copying. One
+    // buffer for good: a tooltip on screen keeps pointing at it.
+    static char clock_tip[128];
+    snprintf(clock_tip, sizeof(clock_tip), "%s", clock_health_text(platform::clock_health()).c_str());
+    Time_Display->tooltip(clock_tip);
 
     if (Waiting_for_Response > 0) {
         --Waiting_for_Response;
