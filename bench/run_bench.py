@@ -1,7 +1,9 @@
-"""How close to the UTC second boundary the radio receives the set-clock command, and
-what the program costs while idle. Run through bench/run."""
+"""How close to the UTC second boundary the radio receives the set-clock command, from the
+window's "Set Time" and from the command line, the CPU each costs, and what the program
+costs while idle. Run through bench/run."""
 import math
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -28,7 +30,8 @@ def table(title, rows):
                                                   max(values), min(values)))
 
 
-def offsets_table():
+def window_path():
+    """The program's own "Set Time", in-process, then the naive sender: offsets, CPU per press."""
     radio = Radio()
     try:
         out = subprocess.run([os.path.join(BUILD, "bin", "bench_set_time"), radio.path, str(PRESSES)],
@@ -45,10 +48,36 @@ def offsets_table():
     program = [e["offset_ms"] for e in events[:PRESSES]]
     naive = [e["offset_ms"] for e in events[PRESSES:2 * PRESSES]]
     press_cpu = [float(v) for v in measured["press_cpu_ms"]]
+    return program, naive, press_cpu, measured["port_scan_ms"][0].split()
+
+
+def command_line():
+    """`zorvsetime --set-time` run again and again, without a display: offsets, CPU per run."""
+    radio = Radio()
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    cpu = []
+    try:
+        for _ in range(PRESSES):
+            # --force: a clock that is not synchronised is refused, and this machine's may not be.
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            subprocess.run([os.path.join(BUILD, "bin", "zorvsetime"), "--set-time", "--force", "--port", radio.path],
+                           stdout=subprocess.DEVNULL, env=env, check=True)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu.append(1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+        radio.wait_for("set_clock", PRESSES, 10)
+    finally:
+        radio.close()
+    return [e["offset_ms"] for e in radio.seen("set_clock")], cpu
+
+
+def offsets_table():
+    program, naive, press_cpu, scan = window_path()
+    cli, cli_cpu = command_line()
     table("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES,
-          [("zorvsetime \"Set Time\"", program), ("naive (send time() now)", naive)])
-    table("CPU time per press, ms", [("zorvsetime \"Set Time\"", press_cpu)])
-    scan = measured["port_scan_ms"][0].split()
+          [("zorvsetime \"Set Time\"", program), ("zorvsetime --set-time", cli),
+           ("naive (send time() now)", naive)])
+    table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu)])
     print("Port scan of /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
 
 
