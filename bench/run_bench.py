@@ -68,17 +68,30 @@ def command_line():
         radio.wait_for("set_clock", PRESSES, 10)
     finally:
         radio.close()
-    return [e["offset_ms"] for e in radio.seen("set_clock")], cpu
+    # What starting the program costs by itself, to tell it apart from the setting.
+    start_cpu = []
+    for _ in range(PRESSES):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run([os.path.join(BUILD, "bin", "zorvsetime"), "--version"], stdout=subprocess.DEVNULL, env=env,
+                       check=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        start_cpu.append(1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+    return [e["offset_ms"] for e in radio.seen("set_clock")], cpu, start_cpu
 
 
 def offsets_table():
+    load_before = os.getloadavg()[0]
     program, naive, press_cpu, scan = window_path()
-    cli, cli_cpu = command_line()
+    cli, cli_cpu, start_cpu = command_line()
     table("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES,
           [("zorvsetime \"Set Time\"", program), ("zorvsetime --set-time", cli),
            ("naive (send time() now)", naive)])
-    table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu)])
+    table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu),
+                           ("--version, whole run", start_cpu)])
     print("Port scan of /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
+    # Other work on the machine delays wake-ups and preempts spins: say how busy it was.
+    print("Load average (1 min): %.2f before, %.2f after, on %d cores" % (load_before, os.getloadavg()[0],
+                                                                        os.cpu_count()))
 
 
 def idle_cpu(seconds=10):
