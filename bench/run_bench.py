@@ -1,6 +1,7 @@
 """How close to the UTC second boundary the radio receives the set-clock command, from the
 window's "Set Time" and from the command line, the CPU each costs, and what the program
-costs while idle. Run through bench/run."""
+costs while idle. Run through bench/run. The windowed programs run with a private /dev
+(tests/sandbox) whose only serial port is the simulated radio's."""
 import math
 import os
 import resource
@@ -11,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import xdo  # noqa: E402
-from app_harness import BUILD, MAIN_TITLE, App, Home, Radio  # noqa: E402
+from harness import (BIN, MAIN_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Radio, in_sandbox,  # noqa: E402
+                     sandbox_problem)
 
 PRESSES = 20
 
@@ -34,7 +36,8 @@ def window_path():
     """The program's own "Set Time", in-process, then the naive sender: offsets, CPU per press."""
     radio = Radio()
     try:
-        out = subprocess.run([os.path.join(BUILD, "bin", "bench_set_time"), radio.path, str(PRESSES)],
+        out = subprocess.run(in_sandbox([os.path.join(BIN, "bench_set_time"), RADIO_PORT, str(PRESSES)],
+                                        {RADIO_PORT_NAME: radio.path}),
                              capture_output=True, text=True, check=True)
         radio.wait_for("set_clock", 2 * PRESSES, 10)
     finally:
@@ -51,31 +54,29 @@ def window_path():
     return program, naive, press_cpu, measured["port_scan_ms"][0].split()
 
 
+def child_cpu_ms(argv, env):
+    """Runs argv to its end; the CPU time it took, user and system."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(argv, stdout=subprocess.DEVNULL, env=env, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return 1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+
+
 def command_line():
-    """`zorvsetime --set-time` run again and again, without a display: offsets, CPU per run."""
+    """`zorvsetime --set-time` run again and again, without a display: offsets and CPU per run,
+    and the CPU of starting the program alone. No sandbox: --port names the radio, nothing scans
+    /dev, and the launcher's own CPU would count as the program's."""
     radio = Radio()
     env = dict(os.environ)
     env.pop("DISPLAY", None)
-    cpu = []
+    program = os.path.join(BIN, "zorvsetime")
     try:
-        for _ in range(PRESSES):
-            # --force: a clock that is not synchronised is refused, and this machine's may not be.
-            before = resource.getrusage(resource.RUSAGE_CHILDREN)
-            subprocess.run([os.path.join(BUILD, "bin", "zorvsetime"), "--set-time", "--force", "--port", radio.path],
-                           stdout=subprocess.DEVNULL, env=env, check=True)
-            after = resource.getrusage(resource.RUSAGE_CHILDREN)
-            cpu.append(1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+        # --force: a clock that is not synchronised is refused, and this machine's may not be.
+        cpu = [child_cpu_ms([program, "--set-time", "--force", "--port", radio.path], env) for _ in range(PRESSES)]
         radio.wait_for("set_clock", PRESSES, 10)
     finally:
         radio.close()
-    # What starting the program costs by itself, to tell it apart from the setting.
-    start_cpu = []
-    for _ in range(PRESSES):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        subprocess.run([os.path.join(BUILD, "bin", "zorvsetime"), "--version"], stdout=subprocess.DEVNULL, env=env,
-                       check=True)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        start_cpu.append(1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime))
+    start_cpu = [child_cpu_ms([program, "--version"], env) for _ in range(PRESSES)]
     return [e["offset_ms"] for e in radio.seen("set_clock")], cpu, start_cpu
 
 
@@ -88,7 +89,7 @@ def offsets_table():
            ("naive (send time() now)", naive)])
     table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu),
                            ("--version, whole run", start_cpu)])
-    print("Port scan of /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
+    print("Port scan of the private /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
     # Other work on the machine delays wake-ups and preempts spins: say how busy it was.
     print("Load average (1 min): %.2f before, %.2f after, on %d cores" % (load_before, os.getloadavg()[0],
                                                                         os.cpu_count()))
@@ -98,8 +99,8 @@ def idle_cpu(seconds=10):
     home = Home()
     radio = Radio()
     try:
-        home.save_port(radio.path)
-        app = App(home.path)
+        home.save_port(RADIO_PORT)
+        app = App(home.path, ports={RADIO_PORT_NAME: radio.path})
         xdo.find_window(MAIN_TITLE, 15)
         time.sleep(1.0)
         tick = os.sysconf("SC_CLK_TCK")
@@ -121,5 +122,8 @@ def idle_cpu(seconds=10):
 
 
 if __name__ == "__main__":
+    problem = sandbox_problem()
+    if problem:
+        sys.exit("bench: the programs cannot get a /dev of their own here: " + problem)
     offsets_table()
     idle_cpu()

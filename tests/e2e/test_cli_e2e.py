@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from app_harness import BIN, VERSION, Radio  # noqa: E402
+from harness import BIN, VERSION, Radio  # noqa: E402
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
