@@ -1,5 +1,6 @@
 """End-to-end: the real program's command line against the simulated radio, with no X
-display. Only ports named with --port are used: nothing here scans /dev."""
+display. Only ports named with --port are used: nothing here scans /dev, so no sandbox is
+needed (test_cli_devices_e2e has the cases that do)."""
 import fcntl
 import os
 import re
@@ -10,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, VERSION, Radio  # noqa: E402
+from harness import BIN, VERSION, Radio, run_tests  # noqa: E402
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
@@ -127,4 +128,4 @@ class CommandLineTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()
