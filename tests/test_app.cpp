@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <sys/timex.h>
+
 #include <unistd.h>
 
 #include "app/ubitx_comm.h"
@@ -18,6 +20,7 @@
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "zorv_version.h"
+#include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 
@@ -133,6 +136,28 @@ TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
             break;
     }
     EXPECT_STREQ(Time_Display->value(), "unchanged");
+}
+
+TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
+{
+    struct Step {
+        testsupport::KernelClock kernel;
+        const char* tip;
+    };
+    const Step steps[] = {
+        {{TIME_ERROR, STA_UNSYNC, 16000000, 16000000},
+         "System clock NOT synchronised: the radio would copy a wrong time"},
+        {{TIME_OK, STA_PLL, 2000, 30000}, "System clock synchronised, estimated error 2 ms"},
+        {{TIME_OK, STA_PLL, 700, 30000}, "System clock synchronised, estimated error 0.7 ms"},
+        {{-1, 0, 0, 0}, "System clock state unknown"},
+    };
+    for (const Step& s : steps) {
+        testsupport::script_kernel_clock(s.kernel);
+        last_time = utc_now(); // within the same second too
+        Process_One_Second_Freq_Update(nullptr);
+        ASSERT_TRUE(Time_Display->tooltip());
+        EXPECT_STREQ(Time_Display->tooltip(), s.tip);
+    }
 }
 
 TEST_F(App, WatchdogExpiryShowsTheMainWindowAndThePortWindowWithoutAnAnswer)

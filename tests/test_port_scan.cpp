@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/command_line.h"
 #include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "tests/support/pty.h"
@@ -179,6 +181,33 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
         EXPECT_EQ(found[i].description, expected[i].description) << found[i].name;
     }
     EXPECT_TRUE(holder.IsOpen()) << "the holder keeps its port";
+}
+
+TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAreNot)
+{
+    std::string sys = dev + "/.sys";
+    SysfsFixture tree(sys);
+    Pty described, plain_pty, held_port;
+    std::string plain = dev + "/.plain";
+    std::ofstream(plain) << "x";
+    link("ttyUSB0", described.path());
+    link("ttyUSB5", plain_pty.path()); // nothing known about it
+    link("ttyACM0", held_port.path());
+    link("ttyS0", plain);
+    link("ttyUSB9", "/nonexistent/pts");
+    Cserial holder(held_port.path());
+    ASSERT_TRUE(holder.OpenPort());
+
+    std::ostringstream out, err;
+    EXPECT_EQ(list_ports(out, err, dev, sys), 0);
+    EXPECT_EQ(out.str(), dev + "/ttyUSB0\tUSB Serial (1a86:7523)\n" + dev + "/ttyUSB5\n");
+    EXPECT_EQ(err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, dev + "/ttyACM0") + "\n")
+        << "a missing port, or something that is no port, is left out without a word";
+
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(list_ports(none_out, none_err, dev + "/missing", sys), 0);
+    EXPECT_EQ(none_out.str(), "");
+    EXPECT_EQ(none_err.str(), "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n");
 }
 
 } // namespace
