@@ -151,7 +151,7 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
     int listed = 0;
     for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
         using comport::OpenError;
-        if (p.state == OpenError::None) {
+        if (p.state == OpenError::Ok) {
             out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {

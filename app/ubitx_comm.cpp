@@ -87,7 +87,7 @@ std::string open_error_text(comport::OpenError why, const std::string& port)
 {
     using comport::OpenError;
     switch (why) {
-    case OpenError::None:
+    case OpenError::Ok:
         return "";
     case OpenError::Missing:
         return port + " is not there: plug in the radio's USB cable, or choose another port.";

@@ -35,7 +35,7 @@ bool wait_for_radio_answer(int ms);
 time_t wait_for_next_second(time_t current);
 
 // Why a port cannot be used and what to do about it, as one sentence naming the port;
-// "" for OpenError::None. The window and the command line say it the same way.
+// "" for OpenError::Ok. The window and the command line say it the same way.
 std::string open_error_text(comport::OpenError why, const std::string& port);
 // The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
 std::string clock_health_text(const platform::ClockHealth& health);

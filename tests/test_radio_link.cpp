@@ -154,7 +154,7 @@ TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
         const char* text;
     };
     const Case cases[] = {
-        {OpenError::None, ""},
+        {OpenError::Ok, ""},
         {OpenError::Missing, "/dev/ttyUSB0 is not there: plug in the radio's USB cable, or choose another port."},
         {OpenError::NotAPort, "/dev/ttyUSB0 is not a serial port: choose the radio's serial port instead."},
         {OpenError::Denied, "Permission denied for /dev/ttyUSB0: add your user to the dialout group "
