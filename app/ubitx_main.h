@@ -40,8 +40,9 @@ void make_windows();
 // Gives the main window the colour of the settings record.
 void ubitx_init_colors();
 // The one-second tick (a toolkit timeout): refreshes the clock when the second changed and
-// its tooltip with the system clock's state, and counts the watchdog down; at 0 it hides the notice, shows the main window and, when
-// the radio has not answered, the port window. Re-arms itself every second.
+// its tooltip with the system clock's state, and counts the watchdog down; at 0 it hides the
+// notice, shows the main window and, when the radio has not answered, the port window.
+// Re-arms itself every second.
 void Process_One_Second_Freq_Update(void*);
 // Replaces the information window's text, shows the window and lets it be drawn.
 void Display_Info(const std::string& text);
