@@ -3,6 +3,7 @@
 //   back and the file rewritten, and the program's own load leaves it in place;
 // - the file the toolkit writes for any port name the program can hold (at most 503
 //   bytes: 498 loaded plus "/dev/") is accepted, and loads back as that name.
+#include "tests/fuzz/check.h"
 #include <FL/Fl_Preferences.H>
 
 #include <cstdio>
@@ -18,14 +19,6 @@
 std::string HomeDir; // the program's data folder; ubitx_status reads it
 
 namespace {
-
-#define CHECK(cond)                                                                      \
-    do {                                                                                 \
-        if (!(cond)) {                                                                   \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                                \
-        }                                                                                \
-    } while (0)
 
 namespace fs = std::filesystem;
 

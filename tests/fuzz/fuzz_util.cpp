@@ -1,6 +1,7 @@
 // libFuzzer target over the text helpers: each input is used as bytes, as a
 // text, as a copy size and as a value/width pair, and every result is checked
 // against what the function promises.
+#include "tests/fuzz/check.h"
 #include "util/util.h"
 
 #include <cstdio>
@@ -10,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-#define CHECK(cond)                                                              \
-    do {                                                                         \
-        if (!(cond)) {                                                           \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-            std::abort();                                                        \
-        }                                                                        \
-    } while (0)
 
 int hexval(char c)
 {
