@@ -93,8 +93,14 @@ static bool ascii_nocase_less(const std::string& a, const std::string& b)
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot)
 {
     std::vector<PortFound> found;
-    for (const std::string& name : platform::serial_port_candidates(dir))
-        found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot)});
+    for (const std::string& name : platform::serial_port_candidates(dir)) {
+        // An empty UART slot would only fail the open, or be denied like a real port.
+        if (platform::serial_port_absent(name, sysroot))
+            found.push_back(PortFound{name, comport::OpenError::Missing, ""});
+        else
+            found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot),
+                                      platform::serial_port_plugged_in(name, sysroot)});
+    }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
     return found;

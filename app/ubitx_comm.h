@@ -26,11 +26,13 @@ void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
-// when it can), and what the system says about the device.
+// when it can), what the system says about the device, and whether it is plugged in (USB,
+// Bluetooth) rather than part of the computer.
 struct PortFound {
     std::string name;
     comport::OpenError state;
     std::string description;
+    bool plugged_in = false;
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's), probed
 // now and released again, described from the device tree under `sysroot`, sorted as the

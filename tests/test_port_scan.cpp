@@ -75,7 +75,9 @@ TEST_F(PortScan, NothingToFind)
     EXPECT_TRUE(scan_serial_ports(dev + "/missing").empty());
 }
 
-// A device tree of the shape Linux gives sysfs, for the ports these tests name.
+// A device tree of the shape Linux gives sysfs, for the ports these tests name: each
+// class/tty entry links to the tty's folder below its device, whose `device` link points
+// back up to that device.
 class SysfsFixture {
 public:
     explicit SysfsFixture(const std::string& root) : root(root)
@@ -83,16 +85,19 @@ public:
         const std::string usb = "devices/pci0000:00/0000:00:14.0/usb1";
         file(usb + "/idVendor", "1d6b"); // the root hub: never the answer for a port below a device
         file(usb + "/product", "xHCI Host Controller");
-        usb_device(usb + "/1-1", "1a86", "7523", "", "USB Serial");
-        tty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0");
+        usb_device(usb + "/1-1", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+        tty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0"); // usb-serial: a port device below the interface
         usb_device(usb + "/1-2", "2341", "0043", "Arduino (www.arduino.cc)", "Arduino Uno");
-        tty("ttyACM0", usb + "/1-2/1-2:1.0/tty/ttyACM0");
+        tty("ttyACM0", usb + "/1-2/1-2:1.0"); // cdc-acm: the tty hangs on the interface itself
         usb_device(usb + "/1-3", "0403", "6001", "FTDI", "");
         tty("ttyUSB1", usb + "/1-3/1-3:1.0/ttyUSB1");
         usb_device(usb + "/1-4", "0403", "6015", "", "");
         tty("ttyUSB2", usb + "/1-4/1-4:1.0/ttyUSB2");
-        file("devices/pnp0/00:01/00:01:0/00:01:0.0/uevent", "DEVTYPE=port");
-        tty("ttyS0", "devices/pnp0/00:01/00:01:0/00:01:0.0");
+        usb_device(usb + "/1-5", "1a86", "55d4", "", "USB Single Serial");
+        tty("ttyACM1", usb + "/1-5/1-5:1.0");
+        tty("ttyS0", "devices/pnp0/00:01", "4");             // a 16550A the firmware names
+        tty("ttyS4", "devices/platform/serial8250", "0");    // an empty UART slot
+        tty("ttyAMA0", "devices/platform/soc/fe201000.serial", "83");
     }
 
 private:
@@ -112,11 +117,16 @@ private:
         if (!product.empty())
             file(dir + "/product", product);
     }
-    void tty(const std::string& name, const std::string& device_dir)
+    void tty(const std::string& name, const std::string& device_dir, const std::string& type = "")
     {
-        std::string cls = root + "/class/tty/" + name;
-        ASSERT_EQ(std::system(("mkdir -p '" + cls + "' '" + root + "/" + device_dir + "'").c_str()), 0);
-        ASSERT_EQ(symlink(("../../../" + device_dir).c_str(), (cls + "/device").c_str()), 0);
+        std::string own = device_dir + "/tty/" + name;
+        file(own + "/dev", "188:0");
+        if (!type.empty())
+            file(own + "/type", type);
+        std::string device_name = device_dir.substr(device_dir.rfind('/') + 1);
+        ASSERT_EQ(symlink(("../../../" + device_name).c_str(), (root + "/" + own + "/device").c_str()), 0);
+        ASSERT_EQ(std::system(("mkdir -p '" + root + "/class/tty'").c_str()), 0);
+        ASSERT_EQ(symlink(("../../" + own).c_str(), (root + "/class/tty/" + name).c_str()), 0);
     }
 
     std::string root;
@@ -129,19 +139,26 @@ TEST_F(PortScan, DescriptionsComeFromTheDeviceTree)
     struct Case {
         const char* device;
         const char* description;
+        bool plugged_in;
     };
     const Case cases[] = {
-        {"/dev/ttyUSB0", "USB Serial (1a86:7523)"},
-        {"/dev/ttyACM0", "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
-        {"/dev/ttyUSB1", "FTDI (0403:6001)"},
-        {"/dev/ttyUSB2", "USB serial adapter 0403:6015"},
-        {"/dev/ttyS0", "built-in serial port"},
-        {"/dev/rfcomm0", "Bluetooth serial port"},
-        {"/dev/ttyUSB7", ""}, // nothing known about it
-        {"/dev/pts/3", ""},
+        {"/dev/ttyUSB0", "QinHeng Electronics USB Serial (1a86:7523)", true},
+        {"/dev/ttyACM0", "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true},
+        {"/dev/ttyUSB1", "FTDI (0403:6001)", true},
+        {"/dev/ttyUSB2", "USB serial adapter 0403:6015", true},
+        {"/dev/ttyACM1", "USB Single Serial (1a86:55d4)", true},
+        {"/dev/ttyS0", "built-in serial port", false},
+        {"/dev/ttyAMA0", "built-in serial port", false},
+        {"/dev/ttyS4", "", false}, // no UART in that slot
+        {"/dev/rfcomm0", "Bluetooth serial port", true},
+        {"/dev/ttyUSB7", "", false}, // nothing known about it
+        {"/dev/pts/3", "", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(platform::serial_port_description(c.device, sys), c.description) << c.device;
+        EXPECT_EQ(platform::serial_port_plugged_in(c.device, sys), c.plugged_in) << c.device;
+        EXPECT_EQ(platform::serial_port_absent(c.device, sys), std::string(c.device) == "/dev/ttyS4") << c.device;
+    }
     EXPECT_EQ(platform::serial_port_description("/dev/ttyUSB0", dev + "/no-such-tree"), "");
 }
 
@@ -149,19 +166,20 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
 {
     std::string sys = dev + "/.sys";
     SysfsFixture tree(sys);
-    Pty free_port, held_port;
+    Pty free_port, held_port, empty_slot;
     std::string plain = dev + "/.plain";
     std::ofstream(plain) << "x";
     link("ttyUSB0", free_port.path());
     link("ttyACM0", held_port.path());
     link("ttyS0", plain);
+    link("ttyS4", empty_slot.path()); // opens, but the device tree says no UART is there
     link("ttyUSB9", "/nonexistent/pts");
     Cserial holder(held_port.path());
     ASSERT_TRUE(holder.OpenPort());
 
     using comport::OpenError;
     std::vector<PortFound> found = probe_serial_ports(dev, sys);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     struct Expect {
         std::string name;
         OpenError state;
@@ -170,7 +188,8 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
     const Expect expected[] = {
         {dev + "/ttyACM0", OpenError::Busy, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
         {dev + "/ttyS0", OpenError::NotAPort, "built-in serial port"},
-        {dev + "/ttyUSB0", OpenError::None, "USB Serial (1a86:7523)"},
+        {dev + "/ttyS4", OpenError::Missing, ""},
+        {dev + "/ttyUSB0", OpenError::None, "QinHeng Electronics USB Serial (1a86:7523)"},
         {dev + "/ttyUSB9", OpenError::Missing, ""},
     };
     for (size_t i = 0; i < found.size(); ++i) {
@@ -179,6 +198,32 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
         EXPECT_EQ(found[i].description, expected[i].description) << found[i].name;
     }
     EXPECT_TRUE(holder.IsOpen()) << "the holder keeps its port";
+}
+
+TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
+{
+    struct Case {
+        const char* name;
+        gid_t group; // the node's group; (gid_t)-1 for no node at all
+        const char* joins;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", 20, "dialout"}, // Debian's udev rules
+        {"ttyUSB1", 10, "uucp"},    // another system's choice
+        {"ttyUSB2", 0, "dialout"},  // never root's group
+        {"ttyUSB3", static_cast<gid_t>(-1), "dialout"},
+    };
+    for (const Case& c : cases) {
+        std::string node = dev + "/" + c.name;
+        if (c.group != static_cast<gid_t>(-1)) {
+            std::ofstream(node) << "";
+            ASSERT_EQ(chown(node.c_str(), 0, c.group), 0) << "tests run as root";
+        }
+        std::string g = c.joins;
+        EXPECT_EQ(platform::serial_port_access_advice(node),
+                  "add your user to the " + g + " group (sudo adduser $USER " + g + "), then log in again")
+            << c.name;
+    }
 }
 
 } // namespace
