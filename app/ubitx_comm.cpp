@@ -106,11 +106,73 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     return found;
 }
 
-std::vector<std::string> scan_serial_ports(const std::string& dir)
+std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
 {
     std::vector<std::string> ports;
-    for (const PortFound& p : probe_serial_ports(dir, "")) // no descriptions needed
+    for (const PortFound& p : found)
         if (p.state == comport::OpenError::None)
             ports.push_back(p.name);
     return ports;
+}
+
+std::vector<std::string> scan_serial_ports(const std::string& dir)
+{
+    return usable_ports(probe_serial_ports(dir, "")); // no descriptions needed
+}
+
+std::string port_problem(const std::string& port, comport::OpenError why)
+{
+    using comport::OpenError;
+    switch (why) {
+    case OpenError::None:
+        return "";
+    case OpenError::Missing:
+        return port + " was not found. Is the radio plugged in and switched on?";
+    case OpenError::NotAPort:
+        return port + " is not a serial port: pick the radio's port from the list.";
+    case OpenError::Denied:
+        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(port) + ".";
+    case OpenError::Busy:
+        return port + " is in use by another program: close that program, then start zorvsetime again.";
+    case OpenError::Failed:
+        break;
+    }
+    return port + " could not be opened: unplug the radio, plug it in again, then start zorvsetime again.";
+}
+
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error)
+{
+    using comport::OpenError;
+    // A plugged-in device is more likely the radio than a port of the computer.
+    auto better = [](const PortFound* have, const PortFound& p) { return !have || (p.plugged_in && !have->plugged_in); };
+    bool usable = false;
+    const PortFound* mine = nullptr;
+    const PortFound* denied = nullptr;
+    const PortFound* busy = nullptr;
+    for (const PortFound& p : found) {
+        usable = usable || p.state == OpenError::None;
+        if (p.name == chosen)
+            mine = &p;
+        if (p.state == OpenError::Denied && better(denied, p))
+            denied = &p;
+        if (p.state == OpenError::Busy && better(busy, p))
+            busy = &p;
+    }
+
+    bool picked = chosen != "NONE";
+    if (picked && chosen_error != OpenError::None && chosen_error != OpenError::Missing)
+        return port_problem(chosen, chosen_error);
+    // A radio that is gone may be back under another name that we may not open.
+    bool lost = picked && chosen_error == OpenError::Missing;
+    std::string about;
+    if (picked && !lost && mine && !mine->description.empty())
+        about = chosen + ": " + mine->description;
+    std::string problem = denied ? port_problem(denied->name, OpenError::Denied)
+                          : busy ? port_problem(busy->name, OpenError::Busy)
+                          : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
+                          : lost ? port_problem(chosen, OpenError::Missing)
+                          : !picked ? "Pick the radio's port from the list."
+                                    : "";
+    return about.empty() || problem.empty() ? about + problem : about + "\n" + problem;
 }

@@ -38,6 +38,16 @@ struct PortFound {
 // now and released again, described from the device tree under `sysroot`, sorted as the
 // port list sorts them.
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
+// The names of the ports in a scan that can be opened, in the scan's order.
+std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
+// One plain sentence for a user: why `port` cannot be used and what to do about it;
+// "" for OpenError::None.
+std::string port_problem(const std::string& port, comport::OpenError why);
+// The port window's explanation, from the scan made at start-up and the latest connection
+// attempt (`chosen`, and why it could not be opened): what the system says about the chosen
+// port, and the one problem most likely to hide the radio (at most two sentences).
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error);
 // The names of the serial ports in `dir` that can be opened now, sorted as the port list
 // sorts them.
 std::vector<std::string> scan_serial_ports(const std::string& dir);

@@ -226,4 +226,84 @@ TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
     }
 }
 
+TEST_F(PortScan, EachReasonIsOnePlainSentence)
+{
+    using comport::OpenError;
+    const std::string port = dev + "/ttyUSB0"; // no node: the advice names dialout
+    struct Case {
+        OpenError why;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {OpenError::None, ""},
+        {OpenError::Missing, port + " was not found. Is the radio plugged in and switched on?"},
+        {OpenError::NotAPort, port + " is not a serial port: pick the radio's port from the list."},
+        {OpenError::Denied, "Permission denied for " + port +
+                                ": add your user to the dialout group (sudo adduser $USER dialout), then log in again."},
+        {OpenError::Busy, port + " is in use by another program: close that program, then start zorvsetime again."},
+        {OpenError::Failed,
+         port + " could not be opened: unplug the radio, plug it in again, then start zorvsetime again."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(port_problem(port, c.why), c.sentence) << static_cast<int>(c.why);
+}
+
+// What the port window says, from what the start-up scan found and how the chosen port fared.
+TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
+{
+    using comport::OpenError;
+    const std::string s0 = dev + "/ttyS0", usb0 = dev + "/ttyUSB0", usb1 = dev + "/ttyUSB1", acm0 = dev + "/ttyACM0";
+    const PortFound builtin_free{s0, OpenError::None, "built-in serial port", false};
+    const PortFound builtin_denied{s0, OpenError::Denied, "built-in serial port", false};
+    const PortFound radio_free{usb0, OpenError::None, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound radio_denied{usb0, OpenError::Denied, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound radio_busy{usb0, OpenError::Busy, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound other_denied{usb1, OpenError::Denied, "", false};
+    const PortFound arduino_free{acm0, OpenError::None, "Arduino Uno (2341:0043)", true};
+    const PortFound empty_slot{dev + "/ttyS4", OpenError::Missing, "", false};
+
+    const std::string denied = "Permission denied for " + usb0 +
+                               ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";
+    const std::string busy = usb0 + " is in use by another program: close that program, then start zorvsetime again.";
+    const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
+    const std::string pick = "Pick the radio's port from the list.";
+    struct Case {
+        const char* what;
+        std::vector<PortFound> found;
+        std::string chosen;
+        OpenError chosen_error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"chosen port described", {builtin_free, radio_free}, usb0, OpenError::None,
+         usb0 + ": QinHeng Electronics USB Serial (1a86:7523)"},
+        {"chosen port the system says nothing about", {}, "/dev/pts/7", OpenError::None, ""},
+        {"first run, radio denied, the computer's own port denied too", {builtin_denied, empty_slot, radio_denied},
+         "NONE", OpenError::None, denied},
+        {"the port named in the permission sentence is a plugged-in one", {other_denied, radio_denied}, "NONE",
+         OpenError::None, denied},
+        {"chosen port denied", {radio_denied}, usb0, OpenError::Denied, denied},
+        {"chosen port works, the radio's is denied", {arduino_free, radio_denied}, acm0, OpenError::None,
+         acm0 + ": Arduino Uno (2341:0043)\n" + denied},
+        {"another program holds the radio", {builtin_free, radio_busy}, "NONE", OpenError::None, busy},
+        {"another program took the chosen port after the scan", {radio_free}, usb0, OpenError::Busy, busy},
+        {"permission comes before a held port", {radio_busy, other_denied}, "NONE", OpenError::None,
+         "Permission denied for " + usb1 +
+             ": add your user to the dialout group (sudo adduser $USER dialout), then log in again."},
+        {"nothing at all", {}, "NONE", OpenError::None, nothing},
+        {"only an empty UART slot", {empty_slot}, "NONE", OpenError::None, nothing},
+        {"saved port gone and nothing else", {empty_slot}, usb0, OpenError::Missing, nothing},
+        {"saved port gone, others there", {builtin_free}, usb0, OpenError::Missing,
+         usb0 + " was not found. Is the radio plugged in and switched on?"},
+        {"saved port gone, the radio is back under a name we may not open", {radio_denied}, usb1,
+         OpenError::Missing, denied},
+        {"ports to pick from", {builtin_free, radio_free}, "NONE", OpenError::None, pick},
+        {"NONE chosen after a failed port: its reason is stale", {radio_free}, "NONE", OpenError::Denied, pick},
+        {"saved name is no serial port", {radio_free}, dev + "/.plain", OpenError::NotAPort,
+         dev + "/.plain is not a serial port: pick the radio's port from the list."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(port_window_text(c.found, c.chosen, c.chosen_error), c.text) << c.what;
+}
+
 } // namespace
