@@ -165,14 +165,14 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
         return port_problem(chosen, chosen_error);
     // A radio that is gone may be back under another name that we may not open.
     bool lost = picked && chosen_error == OpenError::Missing;
-    std::string about;
-    if (picked && !lost && mine && !mine->description.empty())
-        about = chosen + ": " + mine->description;
     std::string problem = denied ? port_problem(denied->name, OpenError::Denied)
                           : busy ? port_problem(busy->name, OpenError::Busy)
                           : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
                           : lost ? port_problem(chosen, OpenError::Missing)
                           : !picked ? "Pick the radio's port from the list."
                                     : "";
-    return about.empty() || problem.empty() ? about + problem : about + "\n" + problem;
+    // The window has room for one message: a problem hides the description.
+    if (!problem.empty() || !mine)
+        return problem;
+    return mine->description.empty() ? "" : chosen + ": " + mine->description;
 }

@@ -44,8 +44,8 @@ std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
 // "" for OpenError::None.
 std::string port_problem(const std::string& port, comport::OpenError why);
 // The port window's explanation, from the scan made at start-up and the latest connection
-// attempt (`chosen`, and why it could not be opened): what the system says about the chosen
-// port, and the one problem most likely to hide the radio (at most two sentences).
+// attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
+// the radio, or else what the system says about the chosen port.
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
                              comport::OpenError chosen_error);
 // The names of the serial ports in `dir` that can be opened now, sorted as the port list
