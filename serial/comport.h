@@ -56,18 +56,20 @@ struct COMMTIMEOUTS {
     uint32_t WriteTotalTimeoutConstant = 0;
 };
 
-constexpr uint8_t ONESTOPBIT = 0;
-constexpr uint8_t ONE5STOPBITS = 1;
-constexpr uint8_t TWOSTOPBITS = 2;
-constexpr uint8_t NOPARITY = 0;
-constexpr uint8_t ODDPARITY = 1;
-constexpr uint8_t EVENPARITY = 2;
-constexpr uint32_t DTR_CONTROL_DISABLE = 0;
-constexpr uint32_t DTR_CONTROL_ENABLE = 1;
-constexpr uint32_t RTS_CONTROL_DISABLE = 0;
-constexpr uint32_t RTS_CONTROL_ENABLE = 1;
-constexpr uint32_t RTS_CONTROL_HANDSHAKE = 2;
-constexpr uint32_t PURGE_RXCLEAR = 0x0008;
+// Values of the DCB fields, as the Windows API numbers them (named so that they do not
+// collide with <windows.h>'s macros).
+constexpr uint8_t ONE_STOP_BIT = 0;
+constexpr uint8_t ONE5_STOP_BITS = 1;
+constexpr uint8_t TWO_STOP_BITS = 2;
+constexpr uint8_t NO_PARITY = 0;
+constexpr uint8_t ODD_PARITY = 1;
+constexpr uint8_t EVEN_PARITY = 2;
+constexpr uint32_t DTR_DISABLE = 0;
+constexpr uint32_t DTR_ENABLE = 1;
+constexpr uint32_t RTS_DISABLE = 0;
+constexpr uint32_t RTS_ENABLE = 1;
+constexpr uint32_t RTS_HANDSHAKE = 2;
+constexpr uint32_t PURGE_RX = 0x0008;
 
 // Every call but open_port takes a handle from open_port; on INVALID_HANDLE it fails
 // (false) without touching the system.
@@ -94,7 +96,7 @@ bool set_state(Handle h, const DCB& dcb);
 bool get_timeouts(Handle h, COMMTIMEOUTS& cto);
 // Puts these time-outs in force for the following transfers.
 bool set_timeouts(Handle h, const COMMTIMEOUTS& cto);
-// Discards what `flags` names: PURGE_RXCLEAR drops received bytes not yet read.
+// Discards what `flags` names: PURGE_RX drops received bytes not yet read.
 bool purge(Handle h, uint32_t flags);
 // Synchronous transfers bounded by the time-outs. *done is set to 0 first, then to the
 // bytes moved; a time-out is a success with what moved; false on an I/O error (a port

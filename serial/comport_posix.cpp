@@ -176,9 +176,9 @@ bool get_state(Handle h, DCB& dcb)
     case CS7: dcb.ByteSize = 7; break;
     default: dcb.ByteSize = 8; break;
     }
-    dcb.Parity = !(t.c_cflag & PARENB) ? NOPARITY : (t.c_cflag & PARODD) ? ODDPARITY : EVENPARITY;
+    dcb.Parity = !(t.c_cflag & PARENB) ? NO_PARITY : (t.c_cflag & PARODD) ? ODD_PARITY : EVEN_PARITY;
     dcb.fParity = (t.c_iflag & INPCK) ? 1 : 0;
-    dcb.StopBits = (t.c_cflag & CSTOPB) ? TWOSTOPBITS : ONESTOPBIT;
+    dcb.StopBits = (t.c_cflag & CSTOPB) ? TWO_STOP_BITS : ONE_STOP_BIT;
     dcb.fBinary = 1;
     dcb.fOutxCtsFlow = (t.c_cflag & CRTSCTS) ? 1 : 0;
     dcb.fOutX = (t.c_iflag & IXON) ? 1 : 0;
@@ -189,11 +189,11 @@ bool get_state(Handle h, DCB& dcb)
 
     int lines = 0;
     if (ioctl(h->fd, TIOCMGET, &lines) == 0) {
-        dcb.fDtrControl = (lines & TIOCM_DTR) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+        dcb.fDtrControl = (lines & TIOCM_DTR) ? DTR_ENABLE : DTR_DISABLE;
         if (dcb.fOutxCtsFlow)
-            dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+            dcb.fRtsControl = RTS_HANDSHAKE;
         else
-            dcb.fRtsControl = (lines & TIOCM_RTS) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+            dcb.fRtsControl = (lines & TIOCM_RTS) ? RTS_ENABLE : RTS_DISABLE;
     }
     return true;
 }
@@ -214,16 +214,16 @@ bool set_state(Handle h, const DCB& dcb)
     case 8: t.c_cflag |= CS8; break;
     default: return false;
     }
-    if (dcb.Parity == ODDPARITY)
+    if (dcb.Parity == ODD_PARITY)
         t.c_cflag |= PARENB | PARODD;
-    else if (dcb.Parity == EVENPARITY)
+    else if (dcb.Parity == EVEN_PARITY)
         t.c_cflag |= PARENB;
-    else if (dcb.Parity != NOPARITY)
+    else if (dcb.Parity != NO_PARITY)
         return false;
-    if (dcb.StopBits != ONESTOPBIT)
+    if (dcb.StopBits != ONE_STOP_BIT)
         t.c_cflag |= CSTOPB;
     t.c_cflag |= CLOCAL | CREAD;
-    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_CONTROL_HANDSHAKE)
+    if (dcb.fOutxCtsFlow || dcb.fRtsControl == RTS_HANDSHAKE)
         t.c_cflag |= CRTSCTS;
     t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
     if (dcb.fOutX)
@@ -240,9 +240,9 @@ bool set_state(Handle h, const DCB& dcb)
     if (tcsetattr(h->fd, TCSANOW, &t) != 0)
         return false;
 
-    bool ok = set_modem_line(h->fd, TIOCM_DTR, dcb.fDtrControl == DTR_CONTROL_ENABLE);
-    if (dcb.fRtsControl != RTS_CONTROL_HANDSHAKE)
-        ok = set_modem_line(h->fd, TIOCM_RTS, dcb.fRtsControl == RTS_CONTROL_ENABLE) && ok;
+    bool ok = set_modem_line(h->fd, TIOCM_DTR, dcb.fDtrControl == DTR_ENABLE);
+    if (dcb.fRtsControl != RTS_HANDSHAKE)
+        ok = set_modem_line(h->fd, TIOCM_RTS, dcb.fRtsControl == RTS_ENABLE) && ok;
     return ok;
 }
 
@@ -266,7 +266,7 @@ bool purge(Handle h, uint32_t flags)
 {
     if (!h)
         return false;
-    if (flags & PURGE_RXCLEAR)
+    if (flags & PURGE_RX)
         return tcflush(h->fd, TCIFLUSH) == 0;
     return true;
 }

@@ -39,7 +39,7 @@ bool Cserial::OpenPort()
     hPort = open_port(strDevice, &eOpenError);
     if (hPort == INVALID_HANDLE)
         return false;
-    if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NOPARITY, static_cast<uint8_t>(nStopbits))) {
+    if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
         eOpenError = OpenError::Failed;
         return false;
     }
@@ -96,7 +96,7 @@ int Cserial::ReadChars(char* buf, int n, int msec)
 void Cserial::FlushBuffer()
 {
     if (IsOpen())
-        purge(hPort, PURGE_RXCLEAR);
+        purge(hPort, PURGE_RX);
 }
 
 bool Cserial::WriteByte(char byte)
@@ -161,19 +161,19 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
     dcbPort.ByteSize = byte_size;
     dcbPort.Parity = parity;
     // A port that reports one stop bit keeps it.
-    if (dcbPort.StopBits != ONESTOPBIT)
-        dcbPort.StopBits = stop_bits == 1 ? ONESTOPBIT : TWOSTOPBITS;
+    if (dcbPort.StopBits != ONE_STOP_BIT)
+        dcbPort.StopBits = stop_bits == 1 ? ONE_STOP_BIT : TWO_STOP_BITS;
     dcbPort.fBinary = 1;
     dcbPort.fParity = 0;
     dcbPort.fOutxCtsFlow = 0;
     dcbPort.fOutxDsrFlow = 0;
-    dcbPort.fDtrControl = bDtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcbPort.fDtrControl = bDtr ? DTR_ENABLE : DTR_DISABLE;
     dcbPort.fDsrSensitivity = 0;
     dcbPort.fOutX = 0;
     dcbPort.fInX = 0;
     dcbPort.fErrorChar = 0;
     dcbPort.fNull = 0;
-    dcbPort.fRtsControl = (bRtsCts || bRts) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcbPort.fRtsControl = (bRtsCts || bRts) ? RTS_ENABLE : RTS_DISABLE;
     dcbPort.fAbortOnError = 0;
     bLastOk = set_state(hPort, dcbPort);
     if (!bLastOk) {
@@ -189,9 +189,9 @@ void Cserial::SetPTT(bool keying)
         return;
     // Keying drives a line to the opposite of its rest level.
     if (bDtrPtt)
-        dcbPort.fDtrControl = (keying != bDtr) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+        dcbPort.fDtrControl = (keying != bDtr) ? DTR_ENABLE : DTR_DISABLE;
     if (bRtsPtt && !bRtsCts)
-        dcbPort.fRtsControl = (keying != bRts) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+        dcbPort.fRtsControl = (keying != bRts) ? RTS_ENABLE : RTS_DISABLE;
     set_state(hPort, dcbPort);
 }
 
@@ -199,7 +199,7 @@ void Cserial::setRTS(bool on)
 {
     if (!IsOpen())
         return;
-    dcbPort.fRtsControl = on ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    dcbPort.fRtsControl = on ? RTS_ENABLE : RTS_DISABLE;
     set_state(hPort, dcbPort);
 }
 
@@ -207,6 +207,6 @@ void Cserial::setDTR(bool on)
 {
     if (!IsOpen())
         return;
-    dcbPort.fDtrControl = on ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcbPort.fDtrControl = on ? DTR_ENABLE : DTR_DISABLE;
     set_state(hPort, dcbPort);
 }

@@ -52,13 +52,13 @@ TEST_F(SerialRules, OpenConfiguresTheLineAndTimeouts)
     EXPECT_EQ(d.DCBlength, 28u);
     EXPECT_EQ(d.BaudRate, 38400u);
     EXPECT_EQ(d.ByteSize, 8);
-    EXPECT_EQ(d.Parity, NOPARITY);
+    EXPECT_EQ(d.Parity, NO_PARITY);
     EXPECT_EQ(d.fBinary, 1u);
     EXPECT_EQ(d.fParity, 0u);
     EXPECT_EQ(d.fOutxCtsFlow, 0u);
     EXPECT_EQ(d.fOutX, 0u);
-    EXPECT_EQ(d.fDtrControl, DTR_CONTROL_DISABLE);
-    EXPECT_EQ(d.fRtsControl, RTS_CONTROL_DISABLE);
+    EXPECT_EQ(d.fDtrControl, DTR_DISABLE);
+    EXPECT_EQ(d.fRtsControl, RTS_DISABLE);
     // What the Cserial does not own stays as the driver reported it.
     EXPECT_EQ(d.XonChar, 0x11);
     EXPECT_EQ(d.EofChar, 0x04);
@@ -87,10 +87,10 @@ TEST_F(SerialRules, StopBitsRule)
     };
     const Case cases[] = {
         // A port that reports one stop bit keeps it, whatever is asked.
-        {ONESTOPBIT, 1, ONESTOPBIT},   {ONESTOPBIT, 2, ONESTOPBIT},   {ONESTOPBIT, 0, ONESTOPBIT},
+        {ONE_STOP_BIT, 1, ONE_STOP_BIT},   {ONE_STOP_BIT, 2, ONE_STOP_BIT},   {ONE_STOP_BIT, 0, ONE_STOP_BIT},
         // Otherwise only a count of 1 gives one stop bit; 0, 2 and 3 give two.
-        {ONE5STOPBITS, 1, ONESTOPBIT}, {TWOSTOPBITS, 1, ONESTOPBIT},  {ONE5STOPBITS, 0, TWOSTOPBITS},
-        {TWOSTOPBITS, 2, TWOSTOPBITS}, {ONE5STOPBITS, 3, TWOSTOPBITS}, {TWOSTOPBITS, 0, TWOSTOPBITS},
+        {ONE5_STOP_BITS, 1, ONE_STOP_BIT}, {TWO_STOP_BITS, 1, ONE_STOP_BIT},  {ONE5_STOP_BITS, 0, TWO_STOP_BITS},
+        {TWO_STOP_BITS, 2, TWO_STOP_BITS}, {ONE5_STOP_BITS, 3, TWO_STOP_BITS}, {TWO_STOP_BITS, 0, TWO_STOP_BITS},
     };
     for (const Case& c : cases) {
         fakeport::reset();
@@ -110,11 +110,11 @@ TEST_F(SerialRules, RestLevelsOfDtrAndRts)
         uint32_t dtr_control, rts_control;
     };
     const Case cases[] = {
-        {false, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {true, false, false, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE},
-        {false, true, false, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
+        {false, false, false, DTR_DISABLE, RTS_DISABLE},
+        {true, false, false, DTR_ENABLE, RTS_DISABLE},
+        {false, true, false, DTR_DISABLE, RTS_ENABLE},
         // The RTS/CTS option raises RTS; it does not hand RTS to the driver's handshake.
-        {false, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
+        {false, false, true, DTR_DISABLE, RTS_ENABLE},
     };
     for (const Case& c : cases) {
         fakeport::reset();
@@ -137,19 +137,19 @@ TEST_F(SerialRules, PttTable)
         uint32_t dtr_control, rts_control; // after SetPTT
     };
     const Case cases[] = {
-        {true, false, false, false, false, true, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE},
-        {true, false, false, false, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {true, true, false, false, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {true, true, false, false, false, false, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE},
-        {false, false, true, false, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
-        {false, false, true, false, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {false, false, true, true, false, true, DTR_CONTROL_DISABLE, RTS_CONTROL_DISABLE},
-        {false, false, true, true, false, false, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
+        {true, false, false, false, false, true, DTR_ENABLE, RTS_DISABLE},
+        {true, false, false, false, false, false, DTR_DISABLE, RTS_DISABLE},
+        {true, true, false, false, false, true, DTR_DISABLE, RTS_DISABLE},
+        {true, true, false, false, false, false, DTR_ENABLE, RTS_DISABLE},
+        {false, false, true, false, false, true, DTR_DISABLE, RTS_ENABLE},
+        {false, false, true, false, false, false, DTR_DISABLE, RTS_DISABLE},
+        {false, false, true, true, false, true, DTR_DISABLE, RTS_DISABLE},
+        {false, false, true, true, false, false, DTR_DISABLE, RTS_ENABLE},
         // With the RTS/CTS option, push-to-talk never touches RTS (raised at open).
-        {false, false, true, false, true, true, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
-        {false, false, true, true, true, false, DTR_CONTROL_DISABLE, RTS_CONTROL_ENABLE},
+        {false, false, true, false, true, true, DTR_DISABLE, RTS_ENABLE},
+        {false, false, true, true, true, false, DTR_DISABLE, RTS_ENABLE},
         // Both lines at once.
-        {true, false, true, true, false, true, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE},
+        {true, false, true, true, false, true, DTR_ENABLE, RTS_DISABLE},
     };
     for (const Case& c : cases) {
         fakeport::reset();
@@ -188,14 +188,14 @@ TEST_F(SerialRules, LineSettersDoNotChangeRestLevels)
     dev.setRTS(true);
     dev.setDTR(true);
     ASSERT_EQ(script.states_set.size(), 2u);
-    EXPECT_EQ(script.states_set[0].fRtsControl, RTS_CONTROL_ENABLE);
-    EXPECT_EQ(script.states_set[1].fDtrControl, DTR_CONTROL_ENABLE);
+    EXPECT_EQ(script.states_set[0].fRtsControl, RTS_ENABLE);
+    EXPECT_EQ(script.states_set[1].fDtrControl, DTR_ENABLE);
 
     // The next open brings both lines back to their rest levels (both low).
     script.states_set.clear();
     ASSERT_TRUE(dev.OpenPort());
-    EXPECT_EQ(script.states_set.at(0).fRtsControl, RTS_CONTROL_DISABLE);
-    EXPECT_EQ(script.states_set.at(0).fDtrControl, DTR_CONTROL_DISABLE);
+    EXPECT_EQ(script.states_set.at(0).fRtsControl, RTS_DISABLE);
+    EXPECT_EQ(script.states_set.at(0).fDtrControl, DTR_DISABLE);
 }
 
 TEST_F(SerialRules, FailurePaths)

@@ -1,0 +1,70 @@
+// The platform seam over Windows: %USERPROFILE%, COM0 to COM254, the precise system time.
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+#include <windows.h>
+
+namespace platform {
+
+std::string data_folder(const std::string& name)
+{
+    const char* profile = getenv("USERPROFILE");
+    if (!profile || !*profile)
+        return "";
+    std::string path = profile;
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name + '\\';
+    if (!CreateDirectoryA(path.c_str(), nullptr)) {
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return "";
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return ""; // the name is taken by a file
+    }
+    return path;
+}
+
+std::string serial_port_folder()
+{
+    return "";
+}
+
+std::vector<std::string> serial_port_candidates(const std::string&)
+{
+    // Windows names its ports COM1, COM2, ...; every number a driver may use is tried.
+    std::vector<std::string> names;
+    for (unsigned n = 0; n <= 254; ++n)
+        names.push_back("COM" + std::to_string(n));
+    return names;
+}
+
+std::string serial_port_description(const std::string&, const std::string&)
+{
+    return "";
+}
+
+std::string serial_port_sysroot()
+{
+    return "";
+}
+
+UtcTime utc_time()
+{
+    // 100 ns steps since 1601-01-01; GetSystemTimeAsFileTime would tick only every 15.6 ms.
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    uint64_t ticks = (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    const uint64_t unix_epoch = 116444736000000000ULL;
+    uint64_t since = ticks - unix_epoch;
+    return UtcTime{static_cast<int64_t>(since / 10000000ULL), static_cast<int32_t>((since % 10000000ULL) * 100)};
+}
+
+void sleep_ms(uint32_t ms)
+{
+    Sleep(ms);
+}
+
+} // namespace platform

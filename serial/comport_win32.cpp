@@ -1,0 +1,199 @@
+// Windows serial ports over the communications API: "//./" + the port name, opened
+// exclusively (share mode 0) for synchronous I/O. The DCB and COMMTIMEOUTS records of
+// comport.h mirror the Windows ones field for field, so this file only copies them across.
+
+#include "serial/comport.h"
+
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace comport {
+
+struct Port {
+    HANDLE h;
+    ::DCB found; // line settings at open, given back at close
+};
+
+namespace {
+
+OpenError open_failure(DWORD err)
+{
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+        return OpenError::Missing;
+    // Windows answers "access denied" for a port that another program has open.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        return OpenError::Busy;
+    default:
+        return OpenError::Failed;
+    }
+}
+
+} // namespace
+
+Handle open_port(const std::string& device, OpenError* why)
+{
+    OpenError ignored;
+    OpenError& reason = why ? *why : ignored;
+    reason = OpenError::Missing;
+    if (device.empty())
+        return INVALID_HANDLE;
+    std::string path = "//./" + device;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason = open_failure(GetLastError());
+        return INVALID_HANDLE;
+    }
+    // Only communications devices: NUL or a disk would swallow what we write.
+    ::DCB found{};
+    found.DCBlength = sizeof(found);
+    if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &found)) {
+        CloseHandle(h);
+        reason = OpenError::NotAPort;
+        return INVALID_HANDLE;
+    }
+    reason = OpenError::None;
+    return new Port{h, found};
+}
+
+bool get_state(Handle h, DCB& dcb)
+{
+    ::DCB d{};
+    d.DCBlength = sizeof(d);
+    if (!h || !GetCommState(h->h, &d))
+        return false;
+    dcb.DCBlength = d.DCBlength;
+    dcb.BaudRate = d.BaudRate;
+    dcb.fBinary = d.fBinary;
+    dcb.fParity = d.fParity;
+    dcb.fOutxCtsFlow = d.fOutxCtsFlow;
+    dcb.fOutxDsrFlow = d.fOutxDsrFlow;
+    dcb.fDtrControl = d.fDtrControl;
+    dcb.fDsrSensitivity = d.fDsrSensitivity;
+    dcb.fTXContinueOnXoff = d.fTXContinueOnXoff;
+    dcb.fOutX = d.fOutX;
+    dcb.fInX = d.fInX;
+    dcb.fErrorChar = d.fErrorChar;
+    dcb.fNull = d.fNull;
+    dcb.fRtsControl = d.fRtsControl;
+    dcb.fAbortOnError = d.fAbortOnError;
+    dcb.XonLim = d.XonLim;
+    dcb.XoffLim = d.XoffLim;
+    dcb.ByteSize = d.ByteSize;
+    dcb.Parity = d.Parity;
+    dcb.StopBits = d.StopBits;
+    dcb.XonChar = d.XonChar;
+    dcb.XoffChar = d.XoffChar;
+    dcb.ErrorChar = d.ErrorChar;
+    dcb.EofChar = d.EofChar;
+    dcb.EvtChar = d.EvtChar;
+    return true;
+}
+
+bool set_state(Handle h, const DCB& dcb)
+{
+    ::DCB d{};
+    d.DCBlength = sizeof(d);
+    if (!h || !GetCommState(h->h, &d))
+        return false;
+    d.BaudRate = dcb.BaudRate;
+    d.fBinary = dcb.fBinary;
+    d.fParity = dcb.fParity;
+    d.fOutxCtsFlow = dcb.fOutxCtsFlow;
+    d.fOutxDsrFlow = dcb.fOutxDsrFlow;
+    d.fDtrControl = dcb.fDtrControl;
+    d.fDsrSensitivity = dcb.fDsrSensitivity;
+    d.fTXContinueOnXoff = dcb.fTXContinueOnXoff;
+    d.fOutX = dcb.fOutX;
+    d.fInX = dcb.fInX;
+    d.fErrorChar = dcb.fErrorChar;
+    d.fNull = dcb.fNull;
+    d.fRtsControl = dcb.fRtsControl;
+    d.fAbortOnError = dcb.fAbortOnError;
+    d.XonLim = dcb.XonLim;
+    d.XoffLim = dcb.XoffLim;
+    d.ByteSize = dcb.ByteSize;
+    d.Parity = dcb.Parity;
+    d.StopBits = dcb.StopBits;
+    d.XonChar = dcb.XonChar;
+    d.XoffChar = dcb.XoffChar;
+    d.ErrorChar = dcb.ErrorChar;
+    d.EofChar = dcb.EofChar;
+    d.EvtChar = dcb.EvtChar;
+    return SetCommState(h->h, &d) != 0;
+}
+
+bool get_timeouts(Handle h, COMMTIMEOUTS& cto)
+{
+    ::COMMTIMEOUTS t{};
+    if (!h || !GetCommTimeouts(h->h, &t))
+        return false;
+    cto.ReadIntervalTimeout = t.ReadIntervalTimeout;
+    cto.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
+    cto.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
+    cto.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
+    cto.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
+    return true;
+}
+
+bool set_timeouts(Handle h, const COMMTIMEOUTS& cto)
+{
+    if (!h)
+        return false;
+    ::COMMTIMEOUTS t{cto.ReadIntervalTimeout, cto.ReadTotalTimeoutMultiplier, cto.ReadTotalTimeoutConstant,
+                     cto.WriteTotalTimeoutMultiplier, cto.WriteTotalTimeoutConstant};
+    return SetCommTimeouts(h->h, &t) != 0;
+}
+
+bool purge(Handle h, uint32_t flags)
+{
+    if (!h)
+        return false;
+    DWORD what = (flags & PURGE_RX) ? PURGE_RXCLEAR : 0;
+    return what == 0 || PurgeComm(h->h, what) != 0;
+}
+
+bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
+{
+    *done = 0;
+    if (!h)
+        return false;
+    DWORD got = 0;
+    BOOL ok = ReadFile(h->h, buf, n, &got, nullptr);
+    *done = got;
+    return ok != 0;
+}
+
+bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
+{
+    *done = 0;
+    if (!h)
+        return false;
+    DWORD put = 0;
+    BOOL ok = WriteFile(h->h, buf, n, &put, nullptr);
+    *done = put;
+    return ok != 0;
+}
+
+bool close(Handle h)
+{
+    if (!h)
+        return false;
+    SetCommState(h->h, &h->found);
+    bool ok = CloseHandle(h->h) != 0;
+    delete h;
+    return ok;
+}
+
+void sleep_ms(uint32_t ms)
+{
+    platform::sleep_ms(ms);
+}
+
+} // namespace comport
