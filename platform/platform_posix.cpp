@@ -74,10 +74,6 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-} // namespace
-
-namespace {
-
 // The USB device folder above a port's tty in the device tree, "" when it hangs below none.
 std::string usb_device_folder(const std::string& name, const std::string& sysroot, bool& known)
 {
@@ -145,12 +141,14 @@ std::string serial_port_sysroot()
 std::string serial_port_access_advice(const std::string& device)
 {
     // Debian's udev rules give serial ports to the group dialout; name the device's own
-    // group when it has another, but never advise joining root's.
+    // group when it has another, but never advise joining root's, nor tty (which may write
+    // to every user's terminal).
     std::string name = "dialout";
     struct stat st;
     if (stat(device.c_str(), &st) == 0 && st.st_gid != 0)
         if (const struct group* g = getgrgid(st.st_gid))
-            name = g->gr_name;
+            if (std::string(g->gr_name) != "tty")
+                name = g->gr_name;
     return "add your user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
 }
 

@@ -156,6 +156,7 @@ TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
         {"ttyUSB0", 20, "dialout"}, // Debian's udev rules
         {"ttyUSB1", 10, "uucp"},    // another system's choice
         {"ttyUSB2", 0, "dialout"},  // never root's group
+        {"ttyUSB4", 5, "dialout"},  // nor tty, a pseudo-terminal's
         {"ttyUSB3", static_cast<gid_t>(-1), "dialout"},
     };
     for (const Case& c : cases) {
