@@ -110,7 +110,7 @@ std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
 {
     std::vector<std::string> ports;
     for (const PortFound& p : found)
-        if (p.state == comport::OpenError::None)
+        if (p.state == comport::OpenError::Ok)
             ports.push_back(p.name);
     return ports;
 }
@@ -124,7 +124,7 @@ std::string port_problem(const std::string& port, comport::OpenError why)
 {
     using comport::OpenError;
     switch (why) {
-    case OpenError::None:
+    case OpenError::Ok:
         return "";
     case OpenError::Missing:
         return port + " was not found. Is the radio plugged in and switched on?";
@@ -151,7 +151,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     const PortFound* denied = nullptr;
     const PortFound* busy = nullptr;
     for (const PortFound& p : found) {
-        usable = usable || p.state == OpenError::None;
+        usable = usable || p.state == OpenError::Ok;
         if (p.name == chosen)
             mine = &p;
         if (p.state == OpenError::Denied && better(denied, p))
@@ -161,7 +161,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     }
 
     bool picked = chosen != "NONE";
-    if (picked && chosen_error != OpenError::None && chosen_error != OpenError::Missing)
+    if (picked && chosen_error != OpenError::Ok && chosen_error != OpenError::Missing)
         return port_problem(chosen, chosen_error);
     // A radio that is gone may be back under another name that we may not open.
     bool lost = picked && chosen_error == OpenError::Missing;

@@ -25,7 +25,7 @@ void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
 void get_message(void*);
 
-// A serial port found by a scan: its name, why it cannot be opened now (OpenError::None
+// A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
 // when it can), what the system says about the device, and whether it is plugged in (USB,
 // Bluetooth) rather than part of the computer.
 struct PortFound {
@@ -41,7 +41,7 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
 // The names of the ports in a scan that can be opened, in the scan's order.
 std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
 // One plain sentence for a user: why `port` cannot be used and what to do about it;
-// "" for OpenError::None.
+// "" for OpenError::Ok.
 std::string port_problem(const std::string& port, comport::OpenError why);
 // The port window's explanation, from the scan made at start-up and the latest connection
 // attempt (`chosen`, and why it could not be opened): the one problem most likely to hide

@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -64,6 +65,11 @@ void Process_One_Second_Freq_Update(void*)
     if (Waiting_for_Response > 0) {
         --Waiting_for_Response;
         if (Waiting_for_Response == 0) {
+            // A tick that fell due during the connecting pause runs as soon as the command
+            // is out, so this expiry can come before the reply poll has looked at the port:
+            // look once more before judging the attempt.
+            if (bytes_read == 0 && serial.IsOpen())
+                bytes_read = serial.ReadBuffer(Message_Queue, 1);
             Information_Dismiss_Button_CB();
             mainwin->show();
             Fl::wait(0);
@@ -80,7 +86,16 @@ void Display_Info(const std::string& text)
     Information_Text_buffer->text("");
     Information_Display_Area->insert(text.c_str());
     Information_Window->show();
-    Fl::wait(0);
+    // The caller blocks next, so the notice must be on screen first. A window is drawn
+    // only once the window system has exposed it, which can take longer than one pass of
+    // the loop (under a window manager above all): run the loop until nothing is left
+    // to draw. The wait is bounded, for a window that is never exposed (kept minimised).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    Fl::flush();
+    while (Fl::damage() && std::chrono::steady_clock::now() < deadline) {
+        Fl::wait(0.01);
+        Fl::flush();
+    }
     Information_Window->take_focus();
 }
 

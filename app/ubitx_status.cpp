@@ -2,6 +2,11 @@
 
 #include <FL/Fl_Preferences.H>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 #include "app/ubitx_main.h"
 #include "zorv_version.h"
 
@@ -9,18 +14,212 @@ status progstatus;
 
 const char ZORVSETIME_VERSION[] = ZORV_VERSION;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 // Written into the file's header by the toolkit; the same for load and save.
 const char PREFS_VENDOR[] = "zorvsetime";
 const char PREFS_APPLICATION[] = "ZORVSETIME";
 
+// The toolkit reads a file in pieces of 1023 bytes: the rest of a longer line is taken
+// as a line of its own, and could start with "[".
+const std::size_t MAX_LINE = 1000;
+// A group name of 126 characters or more aborts the toolkit's reader.
+const std::size_t MAX_GROUP_PATH = 64;
+// Names tried for setting a bad file aside: .bad, .bad.1, ... .bad.99.
+const int SET_ASIDE_NAMES = 100;
+
+// The file the toolkit uses for (HomeDir, vendor, application).
+std::string prefs_file()
+{
+    return HomeDir + "/" + PREFS_APPLICATION + ".prefs";
+}
+
+// Tab, printable ASCII and the upper half (a hand-edited UTF-8 name); no other control bytes.
+bool text_byte(unsigned char c)
+{
+    return c == '\t' || (c >= 0x20 && c != 0x7f);
+}
+
+bool all_text(const std::string& s, std::size_t from)
+{
+    for (std::size_t i = from; i < s.size(); ++i)
+        if (!text_byte(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+bool octal(char c, char last)
+{
+    return c >= '0' && c <= last;
+}
+
+// The toolkit decodes escapes when the value is read, and an incomplete one at the end
+// makes it read past the value. Only the escapes it writes itself are taken: \\, \n, \r
+// and three octal digits up to \377.
+bool escapes_complete(const std::string& value)
+{
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\')
+            continue;
+        const std::size_t rest = value.size() - i - 1;
+        const char next = rest ? value[i + 1] : '\0';
+        if (next == '\\' || next == 'n' || next == 'r')
+            i += 1;
+        else if (rest >= 3 && octal(next, '3') && octal(value[i + 2], '7') && octal(value[i + 3], '7'))
+            i += 3;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool group_segment_byte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+// "[.]", or "[./a/b]" with short plain names. The reader loses track of its current group
+// on any other group line, and the next entry then crashes it.
+bool safe_group_line(const std::string& line)
+{
+    if (line == "[.]")
+        return true;
+    if (line.compare(0, 3, "[./") != 0 || line.back() != ']')
+        return false;
+    const std::string path = line.substr(3, line.size() - 4);
+    if (path.empty() || path.size() > MAX_GROUP_PATH)
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+            return false;
+        for (char c : segment)
+            if (!group_segment_byte(c))
+                return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+enum class Found { nothing, safe, unsafe };
+
+// Looks at the file without opening anything that could block (a FIFO, a device): only a
+// regular file, or a link to one, of a sane size is read, and then checked line by line.
+Found examine(const std::string& file)
+{
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found)
+        return Found::nothing;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || st.type() != fs::file_type::regular)
+        return Found::unsafe; // a dangling link included: the save would write through it
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > PREFS_MAX_SIZE)
+        return Found::unsafe;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Found::unsafe;
+    std::string text(PREFS_MAX_SIZE + 1, '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    if (in.bad())
+        return Found::unsafe;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return prefs_text_is_safe(text) ? Found::safe : Found::unsafe;
+}
+
+// Moves a bad file out of the toolkit's way under a free name next to it: the next save
+// writes a good file, and a person can still read the old one. An earlier set-aside file
+// is never overwritten.
+bool set_aside(const std::string& file)
+{
+    for (int n = 0; n < SET_ASIDE_NAMES; ++n) {
+        const std::string name = file + ".bad" + (n ? "." + std::to_string(n) : "");
+        std::error_code ec;
+        if (fs::symlink_status(name, ec).type() != fs::file_type::not_found)
+            continue;
+        fs::rename(file, name, ec);
+        return !ec;
+    }
+    return false;
+}
+
+// May the toolkit open the preferences? Yes when there is no file, when it is safe to
+// parse, or once it has been set aside. A bad file that cannot be moved is never parsed.
+bool prefs_file_ready()
+{
+    const std::string file = prefs_file();
+    switch (examine(file)) {
+    case Found::nothing:
+    case Found::safe:
+        return true;
+    case Found::unsafe:
+        break;
+    }
+    return set_aside(file);
+}
+
 } // namespace
+
+bool prefs_text_is_safe(const std::string& text)
+{
+    if (text.size() > PREFS_MAX_SIZE)
+        return false;
+    bool in_entry = false; // a continuation line may follow
+    std::string value;     // the current entry's value, continuations joined
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > MAX_LINE)
+            return false;
+        if (!line.empty() && line.back() == '\r') // written on Windows
+            line.pop_back();
+
+        if (!line.empty() && line[0] == '+') {
+            if (!in_entry || !all_text(line, 1))
+                return false;
+            value.append(line, 1, std::string::npos);
+            continue;
+        }
+        if (in_entry && !escapes_complete(value))
+            return false;
+        in_entry = false;
+
+        if (line.empty())
+            continue;
+        if (line[0] == ';') {
+            if (!all_text(line, 1))
+                return false;
+        } else if (line[0] == '[') {
+            if (!safe_group_line(line))
+                return false;
+        } else {
+            const std::size_t colon = line.find(':');
+            if (colon == 0 || colon == std::string::npos || !all_text(line, 0))
+                return false;
+            value = line.substr(colon + 1);
+            in_entry = true;
+        }
+    }
+    return !in_entry || escapes_complete(value);
+}
 
 status::status() : serial_port("NONE"), mainwin_color(0) {}
 
 void status::saveLastState()
 {
+    if (!prefs_file_ready())
+        return; // lost, as for a file that cannot be written
     Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
     prefs.set("version", ZORVSETIME_VERSION);
     prefs.set("serial_port", serial_port.c_str());
@@ -28,9 +227,11 @@ void status::saveLastState()
 
 void status::loadLastState()
 {
-    Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
-    char port[500] = {};
-    prefs.get("serial_port", port, "NONE", 499);
+    char port[500] = "NONE";
+    if (prefs_file_ready()) {
+        Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+        prefs.get("serial_port", port, "NONE", 499);
+    }
     serial_port = port;
     // Linux device names are stored as they are listed, or by their bare name.
     if (serial_port.compare(0, 3, "tty") == 0)

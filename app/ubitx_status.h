@@ -3,6 +3,7 @@
 
 #include <FL/Enumerations.H>
 
+#include <cstddef>
 #include <string>
 
 class status {
@@ -20,3 +21,17 @@ extern status progstatus;
 
 // The program's version, in the title and in the preferences file.
 extern const char ZORVSETIME_VERSION[];
+
+// The largest preferences file handed to the toolkit, in bytes. The biggest file the
+// program writes (a 503-character port name made of escaped bytes) is about 2.2 KB; the
+// toolkit's reader slows down with the square of the line count, and at this size it
+// still takes a few milliseconds whatever the shape.
+constexpr std::size_t PREFS_MAX_SIZE = 8192;
+
+// Is this preferences text safe to hand to the toolkit's reader? True when it is at most
+// PREFS_MAX_SIZE bytes and every line has a shape the reader is known to handle: blank
+// lines, comments, the root group "[.]" or a short "[./name]" group, "name:value"
+// entries, and "+" continuation lines right after an entry. Values may hold only the
+// escapes the toolkit writes itself. Anything else (other group lines above all, which
+// crash the reader) makes the whole text unsafe.
+bool prefs_text_is_safe(const std::string& text);

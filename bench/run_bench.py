@@ -1,5 +1,6 @@
 """How close to the UTC second boundary the radio receives the set-clock command, and
-what the program costs while idle. Run through bench/run."""
+what the program costs while idle. Run through bench/run. The programs run with a private
+/dev (tests/sandbox) whose only serial port is the simulated radio's."""
 import math
 import os
 import statistics
@@ -9,7 +10,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import xdo  # noqa: E402
-from app_harness import BUILD, MAIN_TITLE, App, Home, Radio  # noqa: E402
+from harness import (BIN, MAIN_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Radio, in_sandbox,  # noqa: E402
+                     sandbox_problem)
 
 PRESSES = 20
 
@@ -23,7 +25,8 @@ def percentile(values, p):
 def offsets_table():
     radio = Radio()
     try:
-        out = subprocess.run([os.path.join(BUILD, "bin", "bench_set_time"), radio.path, str(PRESSES)],
+        out = subprocess.run(in_sandbox([os.path.join(BIN, "bench_set_time"), RADIO_PORT, str(PRESSES)],
+                                        {RADIO_PORT_NAME: radio.path}),
                              capture_output=True, text=True, check=True)
         radio.wait_for("set_clock", 2 * PRESSES, 10)
     finally:
@@ -37,16 +40,16 @@ def offsets_table():
     for name, values in (("zorvsetime \"Set Time\"", program), ("naive (send time() now)", naive)):
         print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
                                                   max(values), min(values)))
-    print("Port scan of /dev: %s ms (%s)" % (lines["port_scan_ms"].split()[0],
-                                            " ".join(lines["port_scan_ms"].split()[1:])))
+    print("Port scan of the private /dev: %s ms (%s)" % (lines["port_scan_ms"].split()[0],
+                                                        " ".join(lines["port_scan_ms"].split()[1:])))
 
 
 def idle_cpu(seconds=10):
     home = Home()
     radio = Radio()
     try:
-        home.save_port(radio.path)
-        app = App(home.path)
+        home.save_port(RADIO_PORT)
+        app = App(home.path, ports={RADIO_PORT_NAME: radio.path})
         xdo.find_window(MAIN_TITLE, 15)
         time.sleep(1.0)
         tick = os.sysconf("SC_CLK_TCK")
@@ -68,5 +71,8 @@ def idle_cpu(seconds=10):
 
 
 if __name__ == "__main__":
+    problem = sandbox_problem()
+    if problem:
+        sys.exit("bench: the programs cannot get a /dev of their own here: " + problem)
     offsets_table()
     idle_cpu()

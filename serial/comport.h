@@ -76,7 +76,7 @@ constexpr uint32_t PURGE_RX = 0x0008;
 
 // Why a port could not be opened.
 enum class OpenError {
-    None,     // it opened
+    Ok,       // it opened
     Missing,  // no such device, or no hardware behind the name
     NotAPort, // something that is not a serial port (a plain file, a FIFO, not a terminal)
     Denied,   // this user may not open it

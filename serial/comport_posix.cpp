@@ -159,7 +159,7 @@ Handle open_port(const std::string& device, OpenError* why)
     if (ioctl(fd, TIOCEXCL) != 0)
         return fail(OpenError::Failed);
 
-    reason = OpenError::None;
+    reason = OpenError::Ok;
     return new Port{fd, found, COMMTIMEOUTS{}};
 }
 

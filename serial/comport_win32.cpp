@@ -58,7 +58,7 @@ Handle open_port(const std::string& device, OpenError* why)
         reason = OpenError::NotAPort;
         return INVALID_HANDLE;
     }
-    reason = OpenError::None;
+    reason = OpenError::Ok;
     return new Port{h, found};
 }
 

@@ -38,7 +38,7 @@ public:
     // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
     bool IsOpen() const { return hPort != comport::INVALID_HANDLE; }
-    // Why the last OpenPort found the port unusable (OpenError::None after a good open).
+    // Why the last OpenPort found the port unusable (OpenError::Ok after a good open).
     comport::OpenError LastOpenError() const { return eOpenError; }
 
     uint32_t GetBytesWritten() const { return dwWritten; }  // bytes moved by the last WriteByte or WriteBuffer
@@ -95,5 +95,5 @@ private:
     bool bRtsPtt = false;
     bool bRtsCts = false;
     int nStopbits = 2;
-    comport::OpenError eOpenError = comport::OpenError::None;
+    comport::OpenError eOpenError = comport::OpenError::Ok;
 };

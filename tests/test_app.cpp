@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include <regex>
+#include <thread>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "app/ubitx_comm.h"
@@ -17,9 +20,6 @@
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
-
-// After the serial headers: it brings in Xlib, whose None macro would hide OpenError::None.
-#include <FL/fl_draw.H>
 
 using testsupport::Pty;
 using testsupport::run_until;
@@ -205,12 +205,28 @@ TEST_F(App, SetTimeSendsTheSecondThatJustBegan)
     Pty radio;
     progstatus.serial_port = radio.path();
     ASSERT_EQ(Init_Serial(), 0);
-    time_t before = utc_now();
+    // The radio notes when the command's last byte arrives, on the precise clock.
+    std::string got;
+    timespec arrived{};
+    std::thread listener([&] {
+        char buf[64];
+        pollfd p{radio.master(), POLLIN, 0};
+        while (got.size() < 11 && poll(&p, 1, 3000) > 0) {
+            ssize_t n = read(radio.master(), buf, sizeof buf);
+            if (n <= 0)
+                break;
+            clock_gettime(CLOCK_REALTIME, &arrived);
+            got.append(buf, size_t(n));
+        }
+    });
+    timespec pressed;
+    clock_gettime(CLOCK_REALTIME, &pressed);
     Set_Time_Button_CB();
-    std::string got = radio.read_quiet();
-    EXPECT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
-    EXPECT_EQ(got, Set_Clock_Command(current_time));
-    EXPECT_EQ(current_time, before + 1);
+    listener.join();
+    ASSERT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
+    time_t sent = std::stoll(got.substr(1));
+    EXPECT_GT(sent, pressed.tv_sec) << "waits for a second that begins after the press";
+    EXPECT_EQ(arrived.tv_sec, sent) << "and sends it within that second";
 }
 
 TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)

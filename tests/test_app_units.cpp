@@ -117,8 +117,11 @@ TEST_F(Settings, UnreadableOrGarbageFilesGiveTheDefault)
     status s;
     s.loadLastState();
     EXPECT_EQ(s.serial_port, "NONE");
-    s.saveLastState(); // lost, silently
-    rmdir(prefs_file().c_str());
+    // The folder was set aside, so the save writes a file.
+    s.saveLastState();
+    struct stat st;
+    EXPECT_EQ(stat(prefs_file().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(Settings, SaveCreatesAMissingFolder)

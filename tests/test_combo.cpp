@@ -423,62 +423,92 @@ TEST_F(ComboTest, FieldSettingsReachTheFieldOfEachKind)
     }
 }
 
-// Rows of 16 pixels, as in the placement examples.
+// The list in FL_COURIER. Cases are written in rows and turned into pixels with the
+// row height this machine's fonts give, so they hold at any font size.
 class PlacementTest : public ComboTest {
 protected:
-    void use_16px_rows()
+    static constexpr int FRAME = 4; // the list's border, top and bottom together
+    static constexpr int COMBO_H = 24;
+    int size = 11;
+    int fh = 0;
+
+    void measure(int font_size)
+    {
+        size = font_size;
+        fl_font(FL_COURIER, size);
+        fh = fl_height();
+        ASSERT_GT(fh, 0);
+    }
+
+    void use_courier_rows()
     {
         list()->textfont(FL_COURIER);
-        list()->textsize(11);
-        ASSERT_EQ(row_height(), 16) << "font metrics differ from the ones these cases assume";
+        list()->textsize(size);
+        ASSERT_EQ(row_height(), fh);
     }
+
+    // A combo top with room for exactly `rows` rows of list above it, to the pixel, and a
+    // window height with room for exactly `rows_below` rows below it.
+    int combo_y(int rows) const { return FRAME + rows * fh; }
+    int window_h(int y, int rows_below) const { return y + COMBO_H + rows_below * fh + FRAME; }
 };
 
 TEST_F(PlacementTest, OpensBelowUnlessMoreRowsFitAbove)
 {
     struct Case {
-        int win_h, combo_y, items;
-        int y, h;
+        int room_above, room_below, items; // room in whole rows
+        bool below;
+        int rows;
+        const char* what;
     };
     const Case cases[] = {
-        {125, 6, 10, 30, 84},   // below keeps 5 rows, above only 1
-        {200, 170, 10, 38, 132}, // below shrinks to 1 row, above keeps 8
-        {200, 88, 10, 112, 84},  // 5 rows either way: below wins the tie
-        {60, 18, 10, 42, 20},    // 1 row either way, past the bottom edge
-        {300, 6, 3, 30, 52},     // 3 items, 3 rows
-        {300, 6, 20, 30, 132},   // never more than 8 rows
+        {0, 5, 10, true, 5, "below keeps 5 rows, above only 1"},
+        {10, 0, 10, false, 8, "below shrinks to 1 row, above keeps 8"},
+        {5, 5, 10, true, 5, "5 rows either way: below wins the tie"},
+        {6, 5, 10, false, 6, "one row more above: above wins"},
+        {0, 0, 10, true, 1, "1 row either way, past the bottom edge"},
+        {0, 15, 3, true, 3, "3 items, 3 rows"},
+        {0, 15, 20, true, 8, "never more than 8 rows"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("window " + std::to_string(c.win_h) + " high, combo at y " + std::to_string(c.combo_y));
-        build(400, c.win_h, 10, c.combo_y, 200, 24);
-        use_16px_rows();
-        for (int i = 0; i < c.items; ++i)
-            combo->add(("line " + std::to_string(i)).c_str());
-        click_arrow();
-        ASSERT_TRUE(is_open());
-        EXPECT_EQ(Fl::grab(), popup());
-        EXPECT_EQ(std::vector<int>({popup()->x(), popup()->y(), popup()->w(), popup()->h()}),
-                  std::vector<int>({10, c.y, 200, c.h}));
-        EXPECT_EQ(list()->w(), 200);
-        EXPECT_EQ(list()->h(), c.h);
-        EXPECT_EQ(popup_key(FL_Escape, "\x1b"), 0);
-        EXPECT_FALSE(is_open());
-        win.reset();
+    for (int font_size : {11, 18}) {
+        measure(font_size);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", rows of " + std::to_string(fh) + " px");
+            int y = combo_y(c.room_above);
+            build(400, window_h(y, c.room_below), 10, y, 200, COMBO_H);
+            use_courier_rows();
+            for (int i = 0; i < c.items; ++i)
+                combo->add(("line " + std::to_string(i)).c_str());
+            click_arrow();
+            ASSERT_TRUE(is_open());
+            EXPECT_EQ(Fl::grab(), popup());
+            int h = c.rows * fh + FRAME;
+            int top = c.below ? y + COMBO_H : y - h;
+            EXPECT_EQ(std::vector<int>({popup()->x(), popup()->y(), popup()->w(), popup()->h()}),
+                      std::vector<int>({10, top, 200, h}));
+            EXPECT_EQ(list()->w(), 200);
+            EXPECT_EQ(list()->h(), h);
+            EXPECT_EQ(popup_key(FL_Escape, "\x1b"), 0);
+            EXPECT_FALSE(is_open());
+            win.reset();
+        }
     }
 }
 
 TEST_F(PlacementTest, RowHeightComesFromTheListFontAndWidthFromConstruction)
 {
-    build(400, 300, 10, 6, 200, 24);
-    use_16px_rows();
+    measure(11);
+    build(400, 300, 10, 6, 200, COMBO_H);
+    use_courier_rows();
     combo->add("a|b|c|");
-    combo->resize(10, 6, 300, 24);
+    combo->resize(10, 6, 300, COMBO_H);
     // Whatever font was selected last for drawing, the rows are the list's.
     fl_font(FL_HELVETICA, 40);
+    ASSERT_NE(fl_height(), fh);
     combo->fl_popbrwsr(combo);
     settle();
     ASSERT_TRUE(is_open());
-    EXPECT_EQ(popup()->h(), 3 * 16 + 4);
+    EXPECT_EQ(popup()->h(), 3 * fh + FRAME);
     EXPECT_EQ(popup()->w(), 200);
     popup_key(FL_Escape, "\x1b");
 }

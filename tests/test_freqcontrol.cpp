@@ -844,15 +844,24 @@ TEST_F(FreqControlTest, DestructionCancelsPendingTimers)
 {
     make("8");
     fc->value(7074000);
-    type("1");          // blink pending
-    fc->visual_beep();  // colour restore pending
+    type("1");
+    ASSERT_TRUE(run_until([&] { return !point_shown(fc); }, 3)) << "the point blinks: blink pending";
+    fc->visual_beep();
+    ASSERT_EQ(fc->color(), FL_YELLOW) << "inverted, colour restore pending";
     Fl_Widget *d = row_of(fc).digits[7];
-    push(d->x() + 2, d->y() + 2, 1); // repeat pending
+    push(d->x() + 2, d->y() + 2, 1);
+    ASSERT_EQ(Fl::pushed(), d) << "held digit, repeat pending";
+    int calls = g_calls;
     delete fc;
     fc = nullptr;
     g_ctrl = nullptr;
+    // Past the first repeat (0.5 s): a repeat timer that outlived its digit would step
+    // the value and notify again.
     run_for(0.8);
-    SUCCEED();
+    EXPECT_EQ(g_calls, calls);
+    EXPECT_EQ(Fl::pushed(), nullptr);
+    // The blink and colour timers would write into the deleted point and cells: the
+    // sanitizer run reports that as a use after free.
 }
 
 TEST_F(FreqControlTest, RebuildDuringEntryAndHeldDigitIsSafe)

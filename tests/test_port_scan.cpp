@@ -134,7 +134,7 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
         {dev + "/ttyACM0", OpenError::Busy, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
         {dev + "/ttyS0", OpenError::NotAPort, "built-in serial port"},
         {dev + "/ttyS4", OpenError::Missing, ""},
-        {dev + "/ttyUSB0", OpenError::None, "QinHeng Electronics USB Serial (1a86:7523)"},
+        {dev + "/ttyUSB0", OpenError::Ok, "QinHeng Electronics USB Serial (1a86:7523)"},
         {dev + "/ttyUSB9", OpenError::Missing, ""},
     };
     for (size_t i = 0; i < found.size(); ++i) {
@@ -181,7 +181,7 @@ TEST_F(PortScan, EachReasonIsOnePlainSentence)
         std::string sentence;
     };
     const Case cases[] = {
-        {OpenError::None, ""},
+        {OpenError::Ok, ""},
         {OpenError::Missing, port + " was not found. Is the radio plugged in and switched on?"},
         {OpenError::NotAPort, port + " is not a serial port: pick the radio's port from the list."},
         {OpenError::Denied, "Permission denied for " + port +
@@ -199,13 +199,13 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
 {
     using comport::OpenError;
     const std::string s0 = dev + "/ttyS0", usb0 = dev + "/ttyUSB0", usb1 = dev + "/ttyUSB1", acm0 = dev + "/ttyACM0";
-    const PortFound builtin_free{s0, OpenError::None, "built-in serial port", false};
+    const PortFound builtin_free{s0, OpenError::Ok, "built-in serial port", false};
     const PortFound builtin_denied{s0, OpenError::Denied, "built-in serial port", false};
-    const PortFound radio_free{usb0, OpenError::None, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound radio_free{usb0, OpenError::Ok, "QinHeng Electronics USB Serial (1a86:7523)", true};
     const PortFound radio_denied{usb0, OpenError::Denied, "QinHeng Electronics USB Serial (1a86:7523)", true};
     const PortFound radio_busy{usb0, OpenError::Busy, "QinHeng Electronics USB Serial (1a86:7523)", true};
     const PortFound other_denied{usb1, OpenError::Denied, "", false};
-    const PortFound arduino_free{acm0, OpenError::None, "Arduino Uno (2341:0043)", true};
+    const PortFound arduino_free{acm0, OpenError::Ok, "Arduino Uno (2341:0043)", true};
     const PortFound empty_slot{dev + "/ttyS4", OpenError::Missing, "", false};
 
     const std::string denied = "Permission denied for " + usb0 +
@@ -221,28 +221,28 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
         std::string text;
     };
     const Case cases[] = {
-        {"chosen port described", {builtin_free, radio_free}, usb0, OpenError::None,
+        {"chosen port described", {builtin_free, radio_free}, usb0, OpenError::Ok,
          usb0 + ": QinHeng Electronics USB Serial (1a86:7523)"},
-        {"chosen port the system says nothing about", {}, "/dev/pts/7", OpenError::None, ""},
+        {"chosen port the system says nothing about", {}, "/dev/pts/7", OpenError::Ok, ""},
         {"first run, radio denied, the computer's own port denied too", {builtin_denied, empty_slot, radio_denied},
-         "NONE", OpenError::None, denied},
+         "NONE", OpenError::Ok, denied},
         {"the port named in the permission sentence is a plugged-in one", {other_denied, radio_denied}, "NONE",
-         OpenError::None, denied},
+         OpenError::Ok, denied},
         {"chosen port denied", {radio_denied}, usb0, OpenError::Denied, denied},
-        {"chosen port works, the radio's is denied", {arduino_free, radio_denied}, acm0, OpenError::None, denied},
-        {"another program holds the radio", {builtin_free, radio_busy}, "NONE", OpenError::None, busy},
+        {"chosen port works, the radio's is denied", {arduino_free, radio_denied}, acm0, OpenError::Ok, denied},
+        {"another program holds the radio", {builtin_free, radio_busy}, "NONE", OpenError::Ok, busy},
         {"another program took the chosen port after the scan", {radio_free}, usb0, OpenError::Busy, busy},
-        {"permission comes before a held port", {radio_busy, other_denied}, "NONE", OpenError::None,
+        {"permission comes before a held port", {radio_busy, other_denied}, "NONE", OpenError::Ok,
          "Permission denied for " + usb1 +
              ": add your user to the dialout group (sudo adduser $USER dialout), then log in again."},
-        {"nothing at all", {}, "NONE", OpenError::None, nothing},
-        {"only an empty UART slot", {empty_slot}, "NONE", OpenError::None, nothing},
+        {"nothing at all", {}, "NONE", OpenError::Ok, nothing},
+        {"only an empty UART slot", {empty_slot}, "NONE", OpenError::Ok, nothing},
         {"saved port gone and nothing else", {empty_slot}, usb0, OpenError::Missing, nothing},
         {"saved port gone, others there", {builtin_free}, usb0, OpenError::Missing,
          usb0 + " was not found. Is the radio plugged in and switched on?"},
         {"saved port gone, the radio is back under a name we may not open", {radio_denied}, usb1,
          OpenError::Missing, denied},
-        {"ports to pick from", {builtin_free, radio_free}, "NONE", OpenError::None, pick},
+        {"ports to pick from", {builtin_free, radio_free}, "NONE", OpenError::Ok, pick},
         {"NONE chosen after a failed port: its reason is stale", {radio_free}, "NONE", OpenError::Denied, pick},
         {"saved name is no serial port", {radio_free}, dev + "/.plain", OpenError::NotAPort,
          dev + "/.plain is not a serial port: pick the radio's port from the list."},

@@ -177,7 +177,7 @@ TEST(SerialPort, ExclusiveAccess)
     EXPECT_TRUE(dev.CheckPort(pty.path()));
     EXPECT_FALSE(exclusive_flag(pty.path())) << "the probe cleans up after itself";
     EXPECT_TRUE(other.OpenPort());
-    EXPECT_EQ(other.LastOpenError(), comport::OpenError::None);
+    EXPECT_EQ(other.LastOpenError(), comport::OpenError::Ok);
 }
 
 TEST(SerialPort, PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre)

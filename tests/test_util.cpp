@@ -3,11 +3,13 @@
 #include "util/threads.h"
 #include "util/util.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -230,6 +232,14 @@ TEST(Util, NonBlockingModeOnASocketPair)
     EXPECT_EQ(errno, EBADF);
 }
 
+// One number from /proc/sys, or -1.
+long kernel_setting(const char* path)
+{
+    long value = -1;
+    std::ifstream(path) >> value;
+    return value;
+}
+
 TEST(Util, SocketOptionsOnLoopbackTcp)
 {
     int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -255,15 +265,20 @@ TEST(Util, SocketOptionsOnLoopbackTcp)
         EXPECT_EQ(v != 0, flag != 0) << int(flag);
     }
 
-    // Direction 1 is the send buffer, 0 the receive buffer.
-    EXPECT_EQ(set_bufsize(fd, 1, 8192), 0);
-    EXPECT_EQ(set_bufsize(fd, 0, 65536), 0);
+    // Direction 1 is the send buffer, 0 the receive buffer. The kernel caps a request at
+    // this machine's net.core.wmem_max / rmem_max: both sizes stay under the caps.
+    long cap = std::min(kernel_setting("/proc/sys/net/core/wmem_max"),
+                        kernel_setting("/proc/sys/net/core/rmem_max"));
+    ASSERT_GT(cap, 0) << "net.core.wmem_max and rmem_max unreadable";
+    const int big = int(std::min(cap, 65536L)), small = big / 8;
+    EXPECT_EQ(set_bufsize(fd, 1, small), 0);
+    EXPECT_EQ(set_bufsize(fd, 0, big), 0);
     int snd = -1, rcv = -1;
     EXPECT_EQ(get_bufsize(fd, 1, &snd), 0);
     EXPECT_EQ(get_bufsize(fd, 0, &rcv), 0);
-    EXPECT_GE(snd, 8192);
-    EXPECT_LT(snd, 65536);
-    EXPECT_GE(rcv, 65536);
+    EXPECT_GE(snd, small);
+    EXPECT_LT(snd, big);
+    EXPECT_GE(rcv, big);
     int raw = -1;
     socklen_t len = sizeof raw;
     ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &raw, &len), 0);
@@ -290,8 +305,12 @@ TEST(Util, MilliSleepWaitsAtLeastThatLong)
     auto t0 = std::chrono::steady_clock::now();
     MilliSleep(30);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(30));
-    MilliSleep(0);
-    MilliSleep(-5); // no wait, no error
+    // Nothing to wait for: back at once, without a failed call behind it.
+    for (int ms : {0, -5}) {
+        errno = 0;
+        MilliSleep(ms);
+        EXPECT_EQ(errno, 0) << ms;
+    }
 }
 
 TEST(GuardLock, HoldsTheMutexForItsLifetime)

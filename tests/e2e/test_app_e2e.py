@@ -1,4 +1,5 @@
-"""End-to-end: the real program against the simulated radio, used through its windows."""
+"""End-to-end: the real program against the simulated radio, used through its windows.
+The program runs with a private /dev where the radio's port is its only serial port."""
 import os
 import sys
 import time
@@ -6,12 +7,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
-from app_harness import INFO_TITLE, MAIN_TITLE, PORTS_TITLE, VERSION, App, Home, Radio, wait_until  # noqa: E402
-
-SET_TIME = (45, 14)          # the "Set Time" button in the main window
-CLOCK = (95, 4, 245, 21)     # the clock text
-PORT_ARROW = (329, 18)       # the port list's arrow button
-DISMISS = (275, 175)         # "Dismiss" in the information window
+from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
+                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, run_tests, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -29,8 +26,11 @@ class AppTest(unittest.TestCase):
 
     def start(self, *radio_args):
         self.radio = Radio(*radio_args)
-        self.home.save_port(self.radio.path)
-        self.app = App(self.home.path)
+        self.home.save_port(RADIO_PORT)
+        self.app = self.start_app()
+
+    def start_app(self):
+        return App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path})
 
     def test_answering_radio_then_close_and_start_again(self):
         self.start()
@@ -46,10 +46,10 @@ class AppTest(unittest.TestCase):
 
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
-        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": self.radio.path})
+        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": RADIO_PORT})
 
         # The next start uses the saved port.
-        self.app = App(self.home.path)
+        self.app = self.start_app()
         xdo.find_window(MAIN_TITLE, 15)
         self.assertTrue(self.radio.wait_for("cat", 2))
         self.assertFalse(xdo.titled(PORTS_TITLE))
@@ -137,4 +137,4 @@ class AppTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests(needs_sandbox=True)

@@ -1,6 +1,8 @@
 """End-to-end: the port window's explanation as a user meets it. The real program runs as an
-unprivileged user in a /dev of its own; what it shows below the port list is compared, pixel
-by pixel, with the program's own port window showing the expected text (port_window_text)."""
+unprivileged user (nobody, with or without the dialout group) in a /dev of its own
+(tests/sandbox); what it shows below the port list is compared, pixel by pixel, with the
+program's own port window showing the expected text (port_window_text). Switching users
+needs root."""
 import fcntl
 import grp
 import os
@@ -11,14 +13,13 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
-import private_dev  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdo  # noqa: E402
-from app_harness import BIN, PORTS_TITLE, Home, Radio, wait_until  # noqa: E402
+from harness import BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, in_sandbox, run_tests, wait_until  # noqa: E402,E501
 
 USER = "nobody"
 EXPLANATION = (10, 36, 335, 56)  # the line below the list: x, y, width, height
-DENIED = ("Permission denied for /dev/ttyUSB0: add your user to the dialout group "
+DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
           "(sudo adduser $USER dialout), then log in again.")
 
 
@@ -39,9 +40,6 @@ def usb_sysfs(root):
 
 class PortWindowTest(unittest.TestCase):
     def setUp(self):
-        why = private_dev.available()
-        if why:
-            self.skipTest(why)
         self.home = Home()
         self.radio = Radio("--silent")
         self.procs = []
@@ -59,10 +57,8 @@ class PortWindowTest(unittest.TestCase):
         self.home.remove()
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def start(self, cmd, **private):
+    def start(self, cmd):
         env = dict(os.environ, HOME=self.home.path)
-        if private:
-            cmd = private_dev.command(cmd, **private)
         p = subprocess.Popen(cmd, env=env)
         self.procs.append(p)
         return p
@@ -90,8 +86,9 @@ class PortWindowTest(unittest.TestCase):
         for top, dirs, files in os.walk(self.home.path):
             for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
                 os.chown(name, uid, -1)
-        app = self.start([os.path.join(BIN, "zorvsetime")], ports=ports or {}, sysfs=sysfs, user=USER,
-                         groups=groups)
+        ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
+        user = ["setpriv", "--reuid", USER, "--regid", grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name, *ids, "--"]
+        app = self.start(in_sandbox([*user, os.path.join(BIN, "zorvsetime")], ports, sysfs))
         wid = xdo.find_window(PORTS_TITLE, 20)  # no answer: the watchdog opens it
         xdo.wait_drawn(wid)
         same = wait_until(lambda: self.explanation_of(wid) == expected, 5, step=0.2)
@@ -104,15 +101,15 @@ class PortWindowTest(unittest.TestCase):
         self.assertIsNone(app.poll(), "still running")
 
     def test_without_dialout_the_window_says_permission_denied(self):
-        self.assert_explains(DENIED, ports={"ttyUSB0": self.radio.path})
+        self.assert_explains(DENIED, ports={RADIO_PORT_NAME: self.radio.path})
         self.assertFalse(self.radio.seen(), "nothing reached the port")
 
     def test_with_dialout_the_window_names_the_usb_device(self):
         sysfs = os.path.join(self.tmp, "sys")
         usb_sysfs(sysfs)
-        self.home.save_port("/dev/ttyUSB0")
-        self.assert_explains("/dev/ttyUSB0: QinHeng Electronics USB Serial (1a86:7523)", groups=["dialout"],
-                             sysfs=sysfs, ports={"ttyUSB0": self.radio.path})
+        self.home.save_port(RADIO_PORT)
+        self.assert_explains(f"{RADIO_PORT}: QinHeng Electronics USB Serial (1a86:7523)", groups=["dialout"],
+                             sysfs=sysfs, ports={RADIO_PORT_NAME: self.radio.path})
         self.assertTrue(self.radio.wait_for("cat"), "the program used the port")
 
     def test_a_port_held_by_another_program_is_named(self):
@@ -120,9 +117,9 @@ class PortWindowTest(unittest.TestCase):
         fd = os.open(self.radio.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            self.assert_explains("/dev/ttyUSB0 is in use by another program: close that program, "
+            self.assert_explains(f"{RADIO_PORT} is in use by another program: close that program, "
                                  "then start zorvsetime again.",
-                                 groups=["dialout"], ports={"ttyUSB0": self.radio.path})
+                                 groups=["dialout"], ports={RADIO_PORT_NAME: self.radio.path})
         finally:
             os.close(fd)
 
@@ -131,4 +128,10 @@ class PortWindowTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    if os.geteuid() != 0:
+        # The sandbox alone would run the program as this user, who may open the port.
+        if os.environ.get("CI"):
+            sys.exit("FAIL: running the program as another user needs root, and CI has it")
+        print("SKIP: running the program as another user needs root", file=sys.stderr)
+        sys.exit(SKIP)
+    run_tests(needs_sandbox=True)

@@ -1,15 +1,17 @@
 """The simulated radio: what it answers and what it reports, seen from the port end."""
 import json
 import os
+import select
 import subprocess
 import sys
-import termios
 import time
 import tty
 import unittest
 
-BUILD = os.environ.get("ZORV_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-SIM = os.path.join(BUILD, "bin", "radio-sim")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import BIN, run_tests  # noqa: E402
+
+SIM = os.path.join(BIN, "radio-sim")
 
 
 class Sim:
@@ -23,7 +25,6 @@ class Sim:
         os.write(self.fd, data)
 
     def reply(self, timeout=1.0):
-        import select
         ready, _, _ = select.select([self.fd], [], [], timeout)
         return os.read(self.fd, 16) if ready else b""
 
@@ -111,4 +112,4 @@ class RadioSimTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    run_tests()

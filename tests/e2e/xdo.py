@@ -1,8 +1,10 @@
 """Small helpers for driving real windows with xdotool (real XTEST input)."""
 
+import functools
 import os
 import subprocess
-import time
+
+from harness import BIN, wait_for
 
 
 def xdotool(*args, check=True):
@@ -13,16 +15,16 @@ def xdotool(*args, check=True):
     return done.stdout
 
 
-def wait_for(pred, timeout, what):
-    """Polls pred() until it gives a true value, which it returns; fails after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = pred()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.02)
+@functools.lru_cache(maxsize=None)
+def imagemagick(tool):
+    """The first program of this name on PATH that is ImageMagick's (another may take the name)."""
+    for folder in os.environ.get("PATH", os.defpath).split(os.pathsep):
+        path = os.path.join(folder, tool)
+        if os.path.isfile(path) and os.access(path, os.X_OK):
+            done = subprocess.run([path, "-version"], capture_output=True, text=True, timeout=30)
+            if "ImageMagick" in done.stdout:
+                return path
+    raise RuntimeError(f"no ImageMagick '{tool}' on PATH (.ci/install-deps installs it)")
 
 
 def visible_windows():
@@ -47,7 +49,7 @@ def size(wid):
 
 def colours(wid):
     """Number of distinct colours in a window's current picture (ImageMagick's import)."""
-    done = subprocess.run(["/usr/bin/import", "-window", str(wid), "-format", "%k", "info:"],
+    done = subprocess.run([imagemagick("import"), "-window", str(wid), "-format", "%k", "info:"],
                           capture_output=True, text=True, timeout=30)
     return int(done.stdout.strip() or 0) if done.returncode == 0 else 0
 
@@ -83,16 +85,15 @@ def titled(title):
 
 def close_window(wid):
     """What a window manager's close box does: sends the window WM_DELETE_WINDOW."""
-    build = os.environ.get("ZORV_BUILD", "build")
-    subprocess.run([os.path.join(build, "bin", "wm-close"), str(wid)], check=True, timeout=30)
+    subprocess.run([os.path.join(BIN, "wm-close"), str(wid)], check=True, timeout=30)
 
 
 def screenshot(wid, path):
-    subprocess.run(["/usr/bin/import", "-window", str(wid), path], check=True, timeout=30)
+    subprocess.run([imagemagick("import"), "-window", str(wid), path], check=True, timeout=30)
 
 
 def pixels(wid, x, y, w, h):
     """Raw RGB bytes of a region of a window."""
-    done = subprocess.run(["/usr/bin/import", "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
+    done = subprocess.run([imagemagick("import"), "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
                           capture_output=True, check=True, timeout=30)
     return done.stdout

@@ -22,7 +22,7 @@ Handle open_port(const std::string& device, OpenError* why)
     static Port port;
     script.calls.push_back("open:" + device);
     if (why)
-        *why = script.open_ok ? OpenError::None : script.open_error;
+        *why = script.open_ok ? OpenError::Ok : script.open_error;
     return script.open_ok ? &port : INVALID_HANDLE;
 }
 

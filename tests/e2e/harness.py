@@ -1,0 +1,241 @@
+"""What the end-to-end scripts, the demo, the screenshots tool and the benchmark share:
+where the build is, the programs they start (the real zorvsetime in a private /dev, the
+simulated radio, the widget demos), what the program's windows and settings file look
+like, and waiting. Windows are driven through xdo."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = os.path.abspath(os.environ.get("ZORV_BUILD", os.path.join(SOURCE, "build")))
+BIN = os.path.join(BUILD, "bin")
+SANDBOX = os.path.join(SOURCE, "tests", "sandbox")
+SKIP = 77  # the exit code CTest counts as skipped
+
+with open(os.path.join(BUILD, "version.txt")) as _f:
+    VERSION = _f.read().strip()
+MAIN_TITLE = "ZORV SET TIME - V" + VERSION
+PORTS_TITLE = "Configure Ports"
+INFO_TITLE = "Information"
+
+# Where things are in the program's windows, relative to the window.
+SET_TIME = (45, 14)          # the "Set Time" button in the main window
+CLOCK = (95, 4, 245, 21)     # the clock text in the main window (x, y, w, h)
+PORT_ARROW = (329, 18)       # the port list's arrow button in the port window
+DISMISS = (275, 175)         # "Dismiss" in the information window
+
+# The name the simulated radio's port has in the program's private /dev.
+RADIO_PORT_NAME = "ttyUSB0"
+RADIO_PORT = "/dev/" + RADIO_PORT_NAME
+
+# The first lines of the program's settings file, as FLTK's preferences write them.
+PREFS_HEADER = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n"
+
+
+def prefs_text(port):
+    """A settings file that names this serial port."""
+    return PREFS_HEADER + "\n[.]\n\nserial_port:%s\n" % port
+
+
+def wait_until(pred, timeout, step=0.05):
+    """Polls pred() until it is true or the time is up; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = pred()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(step)
+
+
+def wait_for(pred, timeout, what, step=0.02):
+    """Polls pred() until it gives a true value, which it returns; fails after timeout seconds."""
+    value = wait_until(pred, timeout, step)
+    if not value:
+        raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+    return value
+
+
+class Program:
+    """A started program whose standard output is collected line by line as it comes."""
+
+    def __init__(self, argv, env=None, stderr=None):
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=stderr, text=True)
+        self.lines = []
+        self._taken = 0
+        self._ended = False
+        self._cond = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._cond:
+                self.lines.append(line.rstrip("\n"))
+                self._cond.notify_all()
+        with self._cond:
+            self._ended = True
+            self._cond.notify_all()
+
+    def all_lines(self):
+        with self._cond:
+            return list(self.lines)
+
+    def next_line(self, timeout=15.0):
+        """The next line not taken yet; fails if none comes in time or the program ends."""
+        with self._cond:
+            if not self._cond.wait_for(lambda: len(self.lines) > self._taken or self._ended, timeout):
+                raise AssertionError(f"no output within {timeout} s")
+            if len(self.lines) == self._taken:
+                raise AssertionError("the program ended")
+            self._taken += 1
+            return self.lines[self._taken - 1]
+
+    def untaken(self):
+        """The lines not taken yet, once the program has ended."""
+        self._reader.join(10)
+        with self._cond:
+            rest = self.lines[self._taken:]
+            self._taken = len(self.lines)
+            return rest
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=10):
+        return self.proc.wait(timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self._reader.join(5)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(5)
+
+
+class Radio(Program):
+    """The simulated radio on a pseudo-terminal; collects what it reports."""
+
+    def __init__(self, *args):
+        super().__init__([os.path.join(BIN, "radio-sim"), "--json", *args])
+        self.path = self.next_line(10)
+
+    def seen(self, kind=None):
+        events = [json.loads(line) for line in self.all_lines()[1:]]
+        return [e for e in events if kind is None or e["event"] == kind]
+
+    def wait_for(self, kind, count=1, timeout=10):
+        return wait_until(lambda: len(self.seen(kind)) >= count, timeout)
+
+    def unplug(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait(5)
+
+    def close(self):
+        self.stop()
+        self.proc.stdout.close()
+
+
+def in_sandbox(argv, ports=None, sysfs=None):
+    """argv run with a private /dev that holds only these ports ({name: path}), and with the
+    folder sysfs, when given, as its /sys."""
+    binds = []
+    for name, path in (ports or {}).items():
+        binds += ["--port", f"{name}={path}"]
+    if sysfs:
+        binds += ["--sys", sysfs]
+    # Through this interpreter: a python3 found on PATH may be a slow wrapper.
+    return [sys.executable, SANDBOX, *binds, "--", *argv]
+
+
+def sandbox_problem():
+    """Why programs cannot get a private /dev here, or None when they can."""
+    done = subprocess.run(in_sandbox(["true"]), capture_output=True, text=True, timeout=30)
+    if done.returncode == SKIP:
+        return done.stderr.strip()
+    if done.returncode != 0:
+        raise RuntimeError(f"tests/sandbox failed ({done.returncode}): {done.stderr.strip()}")
+    return None
+
+
+class App:
+    """The real program, in a private /dev holding only the given ports ({name: path}),
+    with HOME set to a folder of the caller's own."""
+
+    def __init__(self, home, env_home=True, ports=None):
+        env = dict(os.environ)
+        if env_home is True:
+            env["HOME"] = home
+        elif env_home is None:
+            env.pop("HOME", None)
+        else:
+            env["HOME"] = env_home
+        # The sandbox execs the program: this is the program's own process.
+        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env)
+
+    def wait(self, timeout=10):
+        return self.proc.wait(timeout)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(5)
+
+
+class Home:
+    """A fresh home folder; knows where the program keeps its preferences."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="zorv-home-")
+        self.data = os.path.join(self.path, "ubitx.files")
+        self.prefs = os.path.join(self.data, "ZORVSETIME.prefs")
+
+    def save_port(self, port):
+        os.makedirs(self.data, exist_ok=True)
+        with open(self.prefs, "w") as f:
+            f.write(prefs_text(port))
+
+    def entries(self):
+        found = {}
+        if os.path.exists(self.prefs):
+            with open(self.prefs) as f:
+                for line in f:
+                    if ":" in line and not line.startswith(";"):
+                        key, value = line.rstrip("\n").split(":", 1)
+                        found[key] = value
+        return found
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def run_tests(needs_sandbox=False):
+    """unittest's main for an end-to-end script. A script that starts the real program
+    needs the sandbox; where there is none it is skipped (exit 77), never run on the
+    machine's own /dev. CI has the rights, so there a skip would only hide a fault."""
+    if needs_sandbox:
+        problem = sandbox_problem()
+        if problem:
+            if os.environ.get("CI"):
+                print(f"FAIL: no private /dev under CI: {problem}", file=sys.stderr)
+                sys.exit(1)
+            print(f"SKIP: the program cannot be given a private /dev here: {problem}", file=sys.stderr)
+            sys.exit(SKIP)
+    unittest.main()

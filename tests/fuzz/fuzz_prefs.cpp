@@ -1,0 +1,121 @@
+// libFuzzer target over the preferences file guard, in both directions:
+// - a text the guard accepts is parsed by the toolkit, every entry of every group is read
+//   back and the file rewritten, and the program's own load leaves it in place;
+// - the file the toolkit writes for any port name the program can hold (at most 503
+//   bytes: 498 loaded plus "/dev/") is accepted, and loads back as that name.
+#include <FL/Fl_Preferences.H>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/ubitx_status.h"
+
+std::string HomeDir; // the program's data folder; ubitx_status reads it
+
+namespace {
+
+#define CHECK(cond)                                                                      \
+    do {                                                                                 \
+        if (!(cond)) {                                                                   \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
+
+namespace fs = std::filesystem;
+
+// A folder of its own under $TMPDIR, removed at exit.
+const std::string& folder()
+{
+    static char made[4096];
+    static const std::string dir = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::snprintf(made, sizeof made, "%s/zorv-fuzz-prefs-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+        CHECK(mkdtemp(made));
+        std::atexit([] { fs::remove_all(made); });
+        return std::string(made);
+    }();
+    return dir;
+}
+
+std::string file()
+{
+    return folder() + "/ZORVSETIME.prefs";
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Reads every entry of a group and of the groups below it, as text (which decodes escapes).
+void read_all(Fl_Preferences& group)
+{
+    for (int i = 0; i < group.entries(); ++i) {
+        char* value = nullptr;
+        group.get(group.entry(i), value, "");
+        CHECK(value);
+        std::free(value);
+    }
+    for (int i = 0; i < group.groups(); ++i) {
+        Fl_Preferences child(group, i);
+        read_all(child);
+    }
+}
+
+void parse_accepted(const std::string& text)
+{
+    std::ofstream(file(), std::ios::binary) << text;
+    {
+        Fl_Preferences prefs(folder().c_str(), "zorvsetime", "ZORVSETIME");
+        char port[500] = {};
+        prefs.get("serial_port", port, "NONE", 499);
+        read_all(prefs);
+        prefs.set("version", "fuzz"); // written back when prefs goes
+    }
+    std::ofstream(file(), std::ios::binary) << text;
+    status s;
+    s.loadLastState();
+    CHECK(fs::exists(file()));
+    CHECK(!fs::exists(fs::symlink_status(file() + ".bad")));
+}
+
+void written_is_accepted(const std::string& name)
+{
+    fs::remove(file());
+    status s;
+    s.serial_port = name;
+    s.saveLastState();
+    const std::string text = slurp(file());
+    CHECK(prefs_text_is_safe(text));
+    status back;
+    back.loadLastState();
+    std::string expect = name.substr(0, 498);
+    if (expect.compare(0, 3, "tty") == 0)
+        expect.insert(0, "/dev/");
+    CHECK(back.serial_port == expect);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    HomeDir = folder() + "/";
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (prefs_text_is_safe(text))
+        parse_accepted(text);
+
+    // A port name is a C string in the program.
+    std::string name = text.substr(0, 503);
+    name = name.substr(0, std::strlen(name.c_str()));
+    written_is_accepted(name);
+    return 0;
+}

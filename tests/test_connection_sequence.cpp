@@ -1,0 +1,387 @@
+// The connection sequence in time: the connecting notice during its one-second pause,
+// and the watchdog's verdict when the tick falls due inside that pause. The radio is the
+// far end of a pseudo-terminal that the test holds.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+#include "tests/support/gui_env.h"
+#include "tests/support/pty.h"
+
+using testsupport::Pty;
+using testsupport::run_until;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Xlib reports errors through one handler for the whole process. The watchers below ask
+// about windows that may vanish under them: errors on their own connections are
+// expected, any other goes on to the toolkit's handler.
+class QuietErrors {
+public:
+    QuietErrors() { previous = XSetErrorHandler(handler); }
+    ~QuietErrors() { XSetErrorHandler(previous); }
+
+private:
+    static int handler(Display* d, XErrorEvent* e) { return d == fl_display ? previous(d, e) : 0; }
+    static XErrorHandler previous;
+};
+XErrorHandler QuietErrors::previous = nullptr;
+
+// The mapped window with this title, searched for the way a person sees it (under a
+// window manager it sits inside a frame).
+Window find_viewable(Display* d, Window w, const char* title)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable)
+        return 0;
+    char* name = nullptr;
+    bool match = XFetchName(d, w, &name) && name && strcmp(name, title) == 0;
+    if (name)
+        XFree(name);
+    if (match)
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < n && !found; ++i)
+        found = find_viewable(d, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// From a connection of its own, as a person would look: takes the connecting notice's
+// picture every 20 ms, and notes when each CAT-mode command reaches the radio.
+class NoticeWatcher {
+public:
+    struct Shot {
+        Clock::time_point at;
+        bool drawn; // the notice's text area and background, not a blank frame
+    };
+
+    explicit NoticeWatcher(int radio) : radio(radio)
+    {
+        uchar r, g, b;
+        Fl::get_color(Information_Window->color(), r, g, b);
+        background = (unsigned long)r << 16 | g << 8 | b;
+        worker = std::thread([this] { run(); });
+    }
+    ~NoticeWatcher() { stop(); }
+
+    void stop()
+    {
+        done = true;
+        if (worker.joinable())
+            worker.join();
+    }
+
+    std::vector<Shot> shots;
+    std::vector<Clock::time_point> commands;
+
+private:
+    void run()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d)
+            return;
+        std::string line;
+        while (!done) {
+            if (Window w = find_viewable(d, DefaultRootWindow(d), "Information"))
+                if (XImage* im = XGetImage(d, w, 0, 0, 550, 195, AllPlanes, ZPixmap)) {
+                    shots.push_back({Clock::now(), drawn(im)});
+                    XDestroyImage(im);
+                }
+            pollfd p{radio, POLLIN, 0};
+            char buf[64];
+            ssize_t n;
+            while (poll(&p, 1, 0) > 0 && (n = read(radio, buf, sizeof buf)) > 0) {
+                line.append(buf, size_t(n));
+                for (size_t at; (at = line.find("L0000000000")) != std::string::npos; line.erase(0, at + 11))
+                    commands.push_back(Clock::now());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XCloseDisplay(d);
+    }
+
+    // The text area is white with dark text in it, and the window's own colour shows
+    // below it. A window not yet drawn shows whatever was under it.
+    bool drawn(XImage* im) const
+    {
+        auto rgb = [im](int x, int y) { return XGetPixel(im, x, y) & 0xffffff; };
+        long white = 0, dark = 0, all = 0;
+        for (int y = 20; y < 150; y += 2)
+            for (int x = 20; x < 530; x += 2, ++all) {
+                unsigned long p = rgb(x, y);
+                white += p == 0xffffff;
+                dark += ((p >> 16 & 255) + (p >> 8 & 255) + (p & 255)) < 200;
+            }
+        return white > all * 8 / 10 && dark > 20 && rgb(5, 180) == background && rgb(545, 5) == background;
+    }
+
+    int radio;
+    unsigned long background = 0;
+    std::atomic<bool> done{false};
+    std::thread worker;
+};
+
+// twm on this test's display, placing windows by itself.
+class WindowManager {
+public:
+    WindowManager()
+    {
+        char rc[] = "/tmp/zorv-twmrc-XXXXXX";
+        int fd = mkstemp(rc);
+        if (fd < 0)
+            return;
+        close(fd);
+        config = rc;
+        // The core font every X server has: twm gives up without its default fonts.
+        std::ofstream(config) << "RandomPlacement\nUsePPosition \"on\"\nTitleFont \"fixed\"\n"
+                                 "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
+                                 "IconManagerFont \"fixed\"\n";
+        pid = fork();
+        if (pid == 0) {
+            setenv("LC_ALL", "C", 1);
+            freopen("/dev/null", "w", stderr);
+            execlp("twm", "twm", "-f", config.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+    }
+    ~WindowManager()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!config.empty())
+            unlink(config.c_str());
+    }
+
+    // Has it taken charge of the screen? Only one client may redirect the root's children.
+    bool running(double seconds) const
+    {
+        auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        do {
+            Display* d = XOpenDisplay(nullptr);
+            XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+            refused = false;
+            XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent* e) {
+                refused = e->error_code == BadAccess;
+                return 0;
+            });
+            XSync(d, False);
+            XSetErrorHandler(old);
+            XCloseDisplay(d);
+            if (refused)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (Clock::now() < deadline);
+        return false;
+    }
+
+private:
+    static bool refused;
+    std::string config;
+    pid_t pid = -1;
+};
+bool WindowManager::refused = false;
+
+class Connection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char dir[] = "/tmp/zorv-conn-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        home = dir;
+        HomeDir = home + "/";
+        make_windows();
+        Information_Display_Area->buffer(Information_Text_buffer);
+    }
+
+    static void TearDownTestSuite() { std::filesystem::remove_all(home); }
+
+    void SetUp() override
+    {
+        Fl::remove_timeout(get_message);
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+        bytes_read = 0;
+        Waiting_for_Response = 0;
+        sel_comm_port->clear();
+        sel_comm_port->add("NONE");
+    }
+
+    void TearDown() override
+    {
+        Fl::remove_timeout(get_message);
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
+            w->hide();
+    }
+
+    // What a pick in the port window does.
+    static void pick(const std::string& port)
+    {
+        sel_comm_port->value(port.c_str());
+        ASSERT_STREQ(sel_comm_port->value(), port.c_str());
+        sel_comm_port->do_callback();
+    }
+
+    static std::string home;
+};
+std::string Connection::home;
+
+// The tick falls due in the last tenth of the notice's pause: it runs as soon as the
+// CAT-mode command is out and counts as the first of the two. The toolkit carries that
+// tick's lateness over to the reply poll armed next, so the next tick (the expiry)
+// comes just before the poll's first look. An answer waiting in the line by then must
+// still count.
+TEST_F(Connection, TheWatchdogJudgesOnlyAfterLookingAtTheLine)
+{
+    for (bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answering radio" : "silent radio");
+        SetUp();
+        Pty radio;
+        sel_comm_port->add(radio.path().c_str());
+        mainwin->show();
+        commswin->show(); // the port window from an earlier silent attempt
+
+        // Runs inside the notice's first event wait, once the port is open and cleared.
+        static Pty* line;
+        static bool answer;
+        line = &radio;
+        answer = answers;
+        Fl::add_timeout(0.0, [](void*) {
+            if (answer)
+                line->send("K");
+            Fl::add_timeout(0.99, Process_One_Second_Freq_Update);
+        });
+        pick(radio.path());
+        ASSERT_EQ(Waiting_for_Response, 1) << "the tick ran right after the pause";
+        ASSERT_EQ(bytes_read, 0) << "the reply poll has not looked yet";
+
+        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 3));
+        EXPECT_EQ(radio.read_quiet(), "L0000000000");
+        EXPECT_EQ(bytes_read != 0, answers);
+        EXPECT_EQ(commswin->visible() != 0, !answers);
+        EXPECT_TRUE(mainwin->visible());
+        EXPECT_FALSE(infowin->visible());
+        TearDown();
+    }
+}
+
+// Connects to a silent radio as at start-up, then picks it again in the port window a
+// few times. Through each one-second pause the notice must be on screen, drawn.
+void notice_is_drawn_through_each_pause(int connections)
+{
+    Pty radio;
+    sel_comm_port->add(radio.path().c_str());
+    progstatus.serial_port = radio.path();
+    QuietErrors quiet;
+    NoticeWatcher watcher(radio.master());
+    ubitx_init_widgets();
+    for (int i = 1; i < connections; ++i) {
+        Information_Dismiss_Button_CB(); // as at the watchdog's expiry
+        testsupport::run_for(0.3);
+        sel_comm_port->value(radio.path().c_str());
+        sel_comm_port->do_callback();
+    }
+    testsupport::run_for(0.1);
+    watcher.stop();
+
+    ASSERT_EQ(watcher.commands.size(), size_t(connections));
+    for (int i = 0; i < connections; ++i) {
+        SCOPED_TRACE("connection " + std::to_string(i + 1));
+        // The pause is the second before the command; leave its edges alone.
+        auto from = watcher.commands[i] - std::chrono::milliseconds(900);
+        auto to = watcher.commands[i] - std::chrono::milliseconds(50);
+        int looked = 0, blank = 0;
+        for (const NoticeWatcher::Shot& s : watcher.shots)
+            if (s.at >= from && s.at <= to) {
+                ++looked;
+                blank += !s.drawn;
+            }
+        EXPECT_GE(looked, 10) << "pictures taken during the pause";
+        EXPECT_EQ(blank, 0) << "of " << looked << " pictures taken during the pause, not drawn";
+    }
+}
+
+TEST_F(Connection, TheNoticeIsDrawnBeforeThePause)
+{
+    notice_is_drawn_through_each_pause(4);
+}
+
+TEST_F(Connection, TheNoticeIsDrawnBeforeThePauseUnderAWindowManager)
+{
+    WindowManager twm;
+    ASSERT_TRUE(twm.running(10)) << "twm did not start";
+    notice_is_drawn_through_each_pause(4);
+}
+
+// A window manager that never maps the notice (as when it keeps it minimised): the
+// connection goes on all the same.
+TEST_F(Connection, ANoticeThatIsNeverExposedDoesNotHoldTheConnection)
+{
+    std::atomic<bool> done{false}, gave_up{false};
+    std::thread keeper([&] {
+        Display* d = XOpenDisplay(nullptr);
+        XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+        XSync(d, False);
+        Window asked = 0;
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (!done) {
+            while (XPending(d)) {
+                XEvent ev;
+                XNextEvent(d, &ev);
+                if (ev.type == MapRequest)
+                    asked = ev.xmaprequest.window; // and left unmapped
+            }
+            if (Clock::now() > deadline && asked && !gave_up) {
+                XMapWindow(d, asked); // so that a program waiting for it is not stuck for good
+                XFlush(d);
+                gave_up = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        XCloseDisplay(d);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    Pty radio;
+    progstatus.serial_port = radio.path();
+    ASSERT_EQ(Init_Serial(), 0);
+    Place_uBITX_Into_CAT_Mode();
+    EXPECT_EQ(radio.read_quiet(), "L0000000000");
+    EXPECT_FALSE(gave_up) << "the command waited for the notice to be exposed";
+    EXPECT_TRUE(infowin->shown());
+    EXPECT_EQ(Waiting_for_Response, 2);
+    done = true;
+    keeper.join();
+}
+
+} // namespace
