@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
+#include "app/command_line.h"
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
@@ -20,8 +22,12 @@ static void check_homedir()
         exit(1);
 }
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    // Any option means the command line: no window, and no display needed.
+    if (argc > 1)
+        return command_line(argc, argv, std::cout, std::cerr, saved_serial_port);
+
     check_homedir();
     progstatus.loadLastState();
     Fl::lock();

@@ -1,16 +1,12 @@
 #include "app/ubitx_comm.h"
 
-#include <FL/Fl.H>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
-#include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "platform/platform.h"
 
 Cserial serial;
-char Message_Queue[QUEUE_MAX];
 
 const char CAT_Mode_Command[] = "L0000000000";
 
@@ -21,14 +17,9 @@ std::string Set_Clock_Command(time_t seconds)
     return text;
 }
 
-int Init_Serial()
+int open_radio_port(const std::string& port)
 {
-    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
-    if (progstatus.serial_port == "NONE") {
-        serial.ClosePort();
-        return 1;
-    }
-    serial.Device(progstatus.serial_port);
+    serial.Device(port);
     serial.Baud(38400);
     serial.Stopbits(1);
     serial.RTSCTS(false);
@@ -62,14 +53,72 @@ void Send_Serial_Data_Now(std::string data)
     Send_RT_Serial_Data_Now(std::move(data));
 }
 
-void get_message(void*)
+bool wait_for_radio_answer(int ms)
 {
-    if (serial.IsOpen() && bytes_read == 0)
-        bytes_read = serial.ReadBuffer(Message_Queue, 1);
-    if (bytes_read == 0)
-        Fl::repeat_timeout(0.1, get_message);
-    else
-        Fl::remove_timeout(get_message);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    char reply;
+    while (Clock::now() < deadline) {
+        const auto start = Clock::now();
+        if (serial.ReadBuffer(&reply, 1) == 1)
+            return true;
+        // A closed port, or one that has gone away, answers at once with nothing: don't spin on it.
+        if (Clock::now() - start < std::chrono::milliseconds(25))
+            platform::sleep_ms(50);
+    }
+    return false;
+}
+
+time_t wait_for_next_second(time_t current)
+{
+    // Wake this far before the boundary: enough for the system's timer slack and wake-up
+    // delay, and the spin after it costs about that much CPU.
+    const int32_t wake_nsec = 998000000;
+    for (;;) {
+        platform::UtcTime now = platform::utc_time();
+        if (now.sec != current)
+            return static_cast<time_t>(now.sec);
+        if (now.nsec < wake_nsec)
+            platform::sleep_until(platform::UtcTime{now.sec, wake_nsec});
+    }
+}
+
+std::string open_error_text(comport::OpenError why, const std::string& port)
+{
+    using comport::OpenError;
+    switch (why) {
+    case OpenError::Ok:
+        return "";
+    case OpenError::Missing:
+        return port + " is not there: plug in the radio's USB cable, or choose another port.";
+    case OpenError::NotAPort:
+        return port + " is not a serial port: choose the radio's serial port instead.";
+    case OpenError::Denied:
+        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(port) + ".";
+    case OpenError::Busy:
+        return port + " is in use by another program: close that program, then try again.";
+    case OpenError::Failed:
+        break;
+    }
+    return port + " could not be opened: unplug the radio's USB cable, plug it back in and try again.";
+}
+
+std::string clock_health_text(const platform::ClockHealth& health)
+{
+    switch (health.state) {
+    case platform::ClockHealth::Synchronised: {
+        // Whole milliseconds, but a tenth below one: "0 ms" would claim too much.
+        char text[96];
+        double ms = double(health.estimated_error_us) / 1000.0;
+        snprintf(text, sizeof(text), "System clock synchronised, estimated error %.*f ms", ms < 1.0 ? 1 : 0, ms);
+        return text;
+    }
+    case platform::ClockHealth::NotSynchronised:
+        return "System clock NOT synchronised: the radio would copy a wrong time";
+    case platform::ClockHealth::Unknown:
+        break;
+    }
+    return "System clock state unknown";
 }
 
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
@@ -120,26 +169,6 @@ std::vector<std::string> scan_serial_ports(const std::string& dir)
     return usable_ports(probe_serial_ports(dir, "")); // no descriptions needed
 }
 
-std::string port_problem(const std::string& port, comport::OpenError why)
-{
-    using comport::OpenError;
-    switch (why) {
-    case OpenError::Ok:
-        return "";
-    case OpenError::Missing:
-        return port + " was not found. Is the radio plugged in and switched on?";
-    case OpenError::NotAPort:
-        return port + " is not a serial port: pick the radio's port from the list.";
-    case OpenError::Denied:
-        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(port) + ".";
-    case OpenError::Busy:
-        return port + " is in use by another program: close that program, then start zorvsetime again.";
-    case OpenError::Failed:
-        break;
-    }
-    return port + " could not be opened: unplug the radio, plug it in again, then start zorvsetime again.";
-}
-
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
                              comport::OpenError chosen_error)
 {
@@ -162,13 +191,13 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
 
     bool picked = chosen != "NONE";
     if (picked && chosen_error != OpenError::Ok && chosen_error != OpenError::Missing)
-        return port_problem(chosen, chosen_error);
+        return open_error_text(chosen_error, chosen);
     // A radio that is gone may be back under another name that we may not open.
     bool lost = picked && chosen_error == OpenError::Missing;
-    std::string problem = denied ? port_problem(denied->name, OpenError::Denied)
-                          : busy ? port_problem(busy->name, OpenError::Busy)
+    std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
+                          : busy ? open_error_text(OpenError::Busy, busy->name)
                           : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
-                          : lost ? port_problem(chosen, OpenError::Missing)
+                          : lost ? open_error_text(OpenError::Missing, chosen)
                           : !picked ? "Pick the radio's port from the list."
                                     : "";
     // The window has room for one message: a problem hides the description.

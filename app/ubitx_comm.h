@@ -1,16 +1,16 @@
-// The link to the radio: opens the chosen port, sends commands, polls for the answer.
+// The link to the radio: opens a port with the radio's line settings, sends commands,
+// waits for the answer and for the second boundary, and scans for ports. No toolkit here,
+// so that it also builds without one.
 #pragma once
 
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "serial/serial.h"
 
-constexpr int QUEUE_MAX = 1000;
-
 extern Cserial serial;
-extern char Message_Queue[QUEUE_MAX];
 
 // Puts the radio into computer-control (CAT) mode.
 extern const char CAT_Mode_Command[];
@@ -18,12 +18,27 @@ extern const char CAT_Mode_Command[];
 // characters.
 std::string Set_Clock_Command(time_t seconds);
 
-int Init_Serial();
+// Opens `port` on `serial` at 38400 baud, 8N1, no flow control, releasing any port held
+// before, and drops what it had received: 0 when open, 1 when not (serial.LastOpenError()
+// says why).
+int open_radio_port(const std::string& port);
 void Close_Serial();
 void Clear_Serial_Input_Data();
 void Send_RT_Serial_Data_Now(std::string data);
 void Send_Serial_Data_Now(std::string data);
-void get_message(void*);
+// Reads the port until one byte arrives, for at most `ms` milliseconds; true when one did.
+bool wait_for_radio_answer(int ms);
+
+// Blocks until the UTC clock's second is no longer `current` and returns the second it
+// reads then: at once when it already differs, else just after the next boundary. Sleeps
+// through most of the second and spins only for its last moments.
+time_t wait_for_next_second(time_t current);
+
+// Why a port cannot be used and what to do about it, as one sentence naming the port;
+// "" for OpenError::Ok. The window and the command line say it the same way.
+std::string open_error_text(comport::OpenError why, const std::string& port);
+// The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
+std::string clock_health_text(const platform::ClockHealth& health);
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
 // when it can), what the system says about the device, and whether it is plugged in (USB,
@@ -40,9 +55,6 @@ struct PortFound {
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
 // The names of the ports in a scan that can be opened, in the scan's order.
 std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
-// One plain sentence for a user: why `port` cannot be used and what to do about it;
-// "" for OpenError::Ok.
-std::string port_problem(const std::string& port, comport::OpenError why);
 // The port window's explanation, from the scan made at start-up and the latest connection
 // attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
 // the radio, or else what the system says about the chosen port.

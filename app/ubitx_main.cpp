@@ -21,6 +21,7 @@ Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
 
 int Waiting_for_Response = 0;
 int bytes_read = 0;
+char Message_Queue[QUEUE_MAX];
 
 time_t last_time = 0;
 time_t current_time = 0;
@@ -61,6 +62,11 @@ void Process_One_Second_Freq_Update(void*)
         Time_Display->value(time_set);
         last_time = current_time;
     }
+    // Hovering over the clock tells whether this computer's time is worth copying. One
+    // buffer for good: a tooltip on screen keeps pointing at it.
+    static char clock_tip[128];
+    snprintf(clock_tip, sizeof(clock_tip), "%s", clock_health_text(platform::clock_health()).c_str());
+    Time_Display->tooltip(clock_tip);
 
     if (Waiting_for_Response > 0) {
         --Waiting_for_Response;
@@ -157,14 +163,40 @@ void Set_Time_Button_CB()
 {
     // Wait on the main thread for the next second to begin, then send it at once.
     last_time = utc_now();
-    current_time = utc_now();
-    while (last_time == current_time) {
-        current_time = utc_now();
-        loctime = gmtime(&current_time);
-    }
+    current_time = wait_for_next_second(last_time);
+    loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Send_RT_Serial_Data_Now(time_set);
     Fl::wait(1.0);
+}
+
+int Init_Serial()
+{
+    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
+    if (progstatus.serial_port == "NONE") {
+        Close_Serial();
+        return 1;
+    }
+    return open_radio_port(progstatus.serial_port);
+}
+
+void get_message(void*)
+{
+    if (serial.IsOpen() && bytes_read == 0)
+        bytes_read = serial.ReadBuffer(Message_Queue, 1);
+    if (bytes_read == 0)
+        Fl::repeat_timeout(0.1, get_message);
+    else
+        Fl::remove_timeout(get_message);
+}
+
+std::string saved_serial_port()
+{
+    HomeDir = platform::data_folder("ubitx.files");
+    if (HomeDir.empty())
+        return "";
+    progstatus.loadLastState();
+    return progstatus.serial_port;
 }
 
 void select_serial_comm_port()

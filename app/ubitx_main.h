@@ -21,6 +21,10 @@ extern int Waiting_for_Response;
 // Reply flag: non-zero once the radio has answered the current connection attempt.
 extern int bytes_read;
 
+constexpr int QUEUE_MAX = 1000;
+// Where the reply poll puts the radio's answer.
+extern char Message_Queue[QUEUE_MAX];
+
 // Seconds since 1970-01-01 00:00:00 UTC; 64 bits, so the clock goes on past 2038.
 extern time_t last_time;
 extern time_t current_time;
@@ -35,9 +39,10 @@ time_t utc_now();
 void make_windows();
 // Gives the main window the colour of the settings record.
 void ubitx_init_colors();
-// The one-second tick (a toolkit timeout): refreshes the clock when the second changed, and
-// counts the watchdog down; at 0 it hides the notice, shows the main window and, when
-// the radio has not answered, the port window. Re-arms itself every second.
+// The one-second tick (a toolkit timeout): refreshes the clock when the second changed and
+// its tooltip with the system clock's state, and counts the watchdog down; at 0 it hides the
+// notice, shows the main window and, when the radio has not answered, the port window.
+// Re-arms itself every second.
 void Process_One_Second_Freq_Update(void*);
 // Replaces the information window's text, shows the window and lets it be drawn.
 void Display_Info(const std::string& text);
@@ -64,6 +69,16 @@ void Place_uBITX_Into_CAT_Mode();
 void Set_Time_Button_CB();
 // Stores the port list's shown text as the saved port (nothing calls it).
 void select_serial_comm_port();
+
+// Opens the saved port with the radio's line settings: 0 when open, 1 when not. "NONE"
+// releases any port held and gives 1.
+int Init_Serial();
+// The reply poll (a toolkit timeout): reads at most one byte into the reply flag while the
+// radio has not answered, re-arming itself every 0.1 s until it has.
+void get_message(void*);
+
+// The saved port, for the command line: read from the settings file, which is left as it is.
+std::string saved_serial_port();
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
 // keeps what the scan learned about every port for the port window's explanation.

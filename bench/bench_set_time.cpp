@@ -1,9 +1,11 @@
 // Drives the program's own "Set Time" path, then a naive sender, against a radio on the
-// given port; the radio reports when each command arrived. Also times the port scan.
+// given port; the radio reports when each command arrived. Also times the port scan and
+// the CPU each press costs.
 #include <FL/Fl.H>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -34,8 +36,16 @@ int main(int argc, char** argv)
 
     printf("phase program\n");
     fflush(stdout);
-    for (int i = 0; i < presses; ++i)
+    auto cpu_ms = [] {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    for (int i = 0; i < presses; ++i) {
+        double c0 = cpu_ms();
         Set_Time_Button_CB();
+        printf("press_cpu_ms %.3f\n", cpu_ms() - c0);
+    }
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");

@@ -1,8 +1,10 @@
-"""How close to the UTC second boundary the radio receives the set-clock command, and
-what the program costs while idle. Run through bench/run. The programs run with a private
-/dev (tests/sandbox) whose only serial port is the simulated radio's."""
+"""How close to the UTC second boundary the radio receives the set-clock command, from the
+window's "Set Time" and from the command line, the CPU each costs, and what the program
+costs while idle. Run through bench/run. The windowed programs run with a private /dev
+(tests/sandbox) whose only serial port is the simulated radio's."""
 import math
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -22,7 +24,16 @@ def percentile(values, p):
     return ordered[max(0, math.ceil(p / 100.0 * len(ordered)) - 1)]
 
 
-def offsets_table():
+def table(title, rows):
+    print(title)
+    print("%-28s %9s %9s %9s %9s" % ("sender", "median", "p95", "max", "min"))
+    for name, values in rows:
+        print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
+                                                  max(values), min(values)))
+
+
+def window_path():
+    """The program's own "Set Time", in-process, then the naive sender: offsets, CPU per press."""
     radio = Radio()
     try:
         out = subprocess.run(in_sandbox([os.path.join(BIN, "bench_set_time"), RADIO_PORT, str(PRESSES)],
@@ -31,17 +42,57 @@ def offsets_table():
         radio.wait_for("set_clock", 2 * PRESSES, 10)
     finally:
         radio.close()
-    lines = dict(line.split(" ", 1) for line in out.stdout.splitlines() if " " in line)
+    measured = {}
+    for line in out.stdout.splitlines():
+        if " " in line:
+            key, value = line.split(" ", 1)
+            measured.setdefault(key, []).append(value)
     events = radio.seen("set_clock")
     program = [e["offset_ms"] for e in events[:PRESSES]]
     naive = [e["offset_ms"] for e in events[PRESSES:2 * PRESSES]]
-    print("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES)
-    print("%-28s %9s %9s %9s %9s" % ("sender", "median", "p95", "max", "min"))
-    for name, values in (("zorvsetime \"Set Time\"", program), ("naive (send time() now)", naive)):
-        print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
-                                                  max(values), min(values)))
-    print("Port scan of the private /dev: %s ms (%s)" % (lines["port_scan_ms"].split()[0],
-                                                        " ".join(lines["port_scan_ms"].split()[1:])))
+    press_cpu = [float(v) for v in measured["press_cpu_ms"]]
+    return program, naive, press_cpu, measured["port_scan_ms"][0].split()
+
+
+def child_cpu_ms(argv, env):
+    """Runs argv to its end; the CPU time it took, user and system."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(argv, stdout=subprocess.DEVNULL, env=env, check=True)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return 1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+
+
+def command_line():
+    """`zorvsetime --set-time` run again and again, without a display: offsets and CPU per run,
+    and the CPU of starting the program alone. No sandbox: --port names the radio, nothing scans
+    /dev, and the launcher's own CPU would count as the program's."""
+    radio = Radio()
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    program = os.path.join(BIN, "zorvsetime")
+    try:
+        # --force: a clock that is not synchronised is refused, and this machine's may not be.
+        cpu = [child_cpu_ms([program, "--set-time", "--force", "--port", radio.path], env) for _ in range(PRESSES)]
+        radio.wait_for("set_clock", PRESSES, 10)
+    finally:
+        radio.close()
+    start_cpu = [child_cpu_ms([program, "--version"], env) for _ in range(PRESSES)]
+    return [e["offset_ms"] for e in radio.seen("set_clock")], cpu, start_cpu
+
+
+def offsets_table():
+    load_before = os.getloadavg()[0]
+    program, naive, press_cpu, scan = window_path()
+    cli, cli_cpu, start_cpu = command_line()
+    table("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES,
+          [("zorvsetime \"Set Time\"", program), ("zorvsetime --set-time", cli),
+           ("naive (send time() now)", naive)])
+    table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu),
+                           ("--version, whole run", start_cpu)])
+    print("Port scan of the private /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
+    # Other work on the machine delays wake-ups and preempts spins: say how busy it was.
+    print("Load average (1 min): %.2f before, %.2f after, on %d cores" % (load_before, os.getloadavg()[0],
+                                                                        os.cpu_count()))
 
 
 def idle_cpu(seconds=10):

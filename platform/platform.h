@@ -43,7 +43,22 @@ struct UtcTime {
 // The precise UTC clock, not the coarse one that lags each second by up to a tick.
 UtcTime utc_time();
 
+// Blocks the calling thread until the UTC clock reads `t`; returns at once when it already
+// has. Someone setting the clock while it waits ends the wait early, so a step back never
+// stretches it: callers read the clock again.
+void sleep_until(UtcTime t);
+
 // Blocks the calling thread for `ms` milliseconds, resuming after signals.
 void sleep_ms(uint32_t ms);
+
+// Whether the system clock is worth copying, as the system itself judges it.
+struct ClockHealth {
+    enum State { Synchronised, NotSynchronised, Unknown };
+    State state;
+    int64_t estimated_error_us; // the system's estimate of its error; meaningful when Synchronised
+    int64_t maximum_error_us;   // and its bound on it
+};
+// Reads the clock's state without changing anything.
+ClockHealth clock_health();
 
 } // namespace platform

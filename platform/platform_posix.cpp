@@ -1,4 +1,4 @@
-// The platform seam over POSIX: $HOME, /dev, CLOCK_REALTIME.
+// The platform seam over POSIX: $HOME, /dev, CLOCK_REALTIME, the kernel's clock state.
 
 #include "platform/platform.h"
 
@@ -12,6 +12,9 @@
 #include <dirent.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <sys/timex.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -159,11 +162,47 @@ UtcTime utc_time()
     return UtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
 
+void sleep_until(UtcTime t)
+{
+    // An absolute timer on the UTC clock, cancelled when the clock is set: a plain
+    // clock_nanosleep would sleep on through a step back, however large. Without a timer
+    // this returns at once and the caller's own clock reading decides.
+    UtcTime now = utc_time();
+    if (t.sec < now.sec || (t.sec == now.sec && t.nsec <= now.nsec))
+        return; // also keeps a zero time, which would disarm the timer, from waiting for ever
+    int fd = timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(t.sec);
+    when.it_value.tv_nsec = t.nsec;
+    if (timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &when, nullptr) == 0) {
+        uint64_t expirations;
+        while (read(fd, &expirations, sizeof(expirations)) < 0 && errno == EINTR) {
+        }
+    }
+    close(fd);
+}
+
 void sleep_ms(uint32_t ms)
 {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+ClockHealth clock_health()
+{
+    timex tx{};
+    tx.modes = 0; // read only
+    int state = adjtimex(&tx);
+    if (state < 0)
+        return ClockHealth{ClockHealth::Unknown, 0, 0};
+    // The kernel sets STA_UNSYNC until a time service has disciplined the clock, and again
+    // once its error bound has grown past 16 s; TIME_ERROR covers that and a failed PPS source.
+    bool synchronised = state != TIME_ERROR && !(tx.status & STA_UNSYNC);
+    return ClockHealth{synchronised ? ClockHealth::Synchronised : ClockHealth::NotSynchronised,
+                       static_cast<int64_t>(tx.esterror), static_cast<int64_t>(tx.maxerror)};
 }
 
 } // namespace platform

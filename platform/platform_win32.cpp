@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <windows.h>
@@ -79,9 +80,35 @@ UtcTime utc_time()
     return UtcTime{static_cast<int64_t>(since / 10000000ULL), static_cast<int32_t>((since % 10000000ULL) * 100)};
 }
 
+void sleep_until(UtcTime t)
+{
+    // Sleep() wakes on the system's timer tick (15.6 ms unless some program asked for a
+    // finer one): whole sleeps while more than a tick is left, then the clock is watched.
+    // Never longer than the time left at the call, so a clock set back cannot stretch it.
+    auto left_us = [&] {
+        UtcTime now = utc_time();
+        return (t.sec - now.sec) * 1000000 + (t.nsec - now.nsec) / 1000;
+    };
+    int64_t left = left_us();
+    if (left <= 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(left);
+    for (; left > 0 && std::chrono::steady_clock::now() < deadline; left = left_us()) {
+        if (left > 20000)
+            Sleep(static_cast<DWORD>((left - 16000) / 1000));
+    }
+}
+
 void sleep_ms(uint32_t ms)
 {
     Sleep(ms);
+}
+
+ClockHealth clock_health()
+{
+    // Windows keeps whether its time service has synchronised the clock to the service
+    // itself; no call here says so.
+    return ClockHealth{ClockHealth::Unknown, 0, 0};
 }
 
 } // namespace platform

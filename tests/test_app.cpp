@@ -12,11 +12,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <sys/timex.h>
+
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "zorv_version.h"
+#include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
@@ -133,6 +136,28 @@ TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
             break;
     }
     EXPECT_STREQ(Time_Display->value(), "unchanged");
+}
+
+TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
+{
+    struct Step {
+        testsupport::KernelClock kernel;
+        const char* tip;
+    };
+    const Step steps[] = {
+        {{TIME_ERROR, STA_UNSYNC, 16000000, 16000000},
+         "System clock NOT synchronised: the radio would copy a wrong time"},
+        {{TIME_OK, STA_PLL, 2000, 30000}, "System clock synchronised, estimated error 2 ms"},
+        {{TIME_OK, STA_PLL, 700, 30000}, "System clock synchronised, estimated error 0.7 ms"},
+        {{-1, 0, 0, 0}, "System clock state unknown"},
+    };
+    for (const Step& s : steps) {
+        testsupport::script_kernel_clock(s.kernel);
+        last_time = utc_now(); // within the same second too
+        Process_One_Second_Freq_Update(nullptr);
+        ASSERT_TRUE(Time_Display->tooltip());
+        EXPECT_STREQ(Time_Display->tooltip(), s.tip);
+    }
 }
 
 TEST_F(App, WatchdogExpiryShowsTheMainWindowAndThePortWindowWithoutAnAnswer)
@@ -302,8 +327,8 @@ TEST_F(App, PortWindowKeepsItsLayoutAndTheExplanationFitsBetweenListAndClose)
     const std::string texts[] = {
         "/dev/ttyACM10: Arduino (www.arduino.cc) Arduino Uno (2341:0043)",
         denied,
-        "/dev/ttyUSB10 is in use by another program: close that program, then start zorvsetime again.",
-        "/dev/ttyUSB10 could not be opened: unplug the radio, plug it in again, then start zorvsetime again.",
+        "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
+        "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
         "No serial ports found. Is the radio plugged in and switched on?",
     };
     fl_font(e->labelfont(), e->labelsize());
@@ -330,7 +355,7 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     Pty radio, held, homemade;
     Cserial holder(held.path());
     ASSERT_TRUE(holder.OpenPort()) << "another program's hold";
-    const std::string busy = " is in use by another program: close that program, then start zorvsetime again.";
+    const std::string busy = " is in use by another program: close that program, then try again.";
     const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
     struct Case {
         const char* what;

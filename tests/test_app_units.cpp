@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,35 @@ TEST_F(Settings, SaveCreatesAMissingFolder)
     status next;
     next.loadLastState();
     EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
+}
+
+// The command line's reader of the saved port, in a home folder of the test's own.
+TEST_F(Settings, TheSavedPortIsReadForTheCommandLineAndTheFileLeftAsItIs)
+{
+    const char* home_before = getenv("HOME");
+    const std::string saved_home = home_before ? home_before : "";
+    setenv("HOME", home.path.c_str(), 1);
+    const std::string data = home.path + "/ubitx.files";
+    const std::string file = data + "/ZORVSETIME.prefs";
+
+    EXPECT_EQ(saved_serial_port(), "NONE") << "nothing saved yet";
+    struct stat st;
+    EXPECT_NE(stat(file.c_str(), &st), 0) << "and no settings file made";
+
+    const std::string content = std::string(HEADER) + "serial_port:ttyUSB3\n";
+    std::ofstream(file, std::ios::binary) << content;
+    timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_times, 0), 0);
+    EXPECT_EQ(saved_serial_port(), "/dev/ttyUSB3");
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not rewritten";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+
+    unsetenv("HOME");
+    EXPECT_EQ(saved_serial_port(), "") << "no home folder, no saved port";
+    if (home_before)
+        setenv("HOME", saved_home.c_str(), 1);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/command_line.h"
 #include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "tests/support/pty.h"
@@ -172,28 +174,6 @@ TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
     }
 }
 
-TEST_F(PortScan, EachReasonIsOnePlainSentence)
-{
-    using comport::OpenError;
-    const std::string port = dev + "/ttyUSB0"; // no node: the advice names dialout
-    struct Case {
-        OpenError why;
-        std::string sentence;
-    };
-    const Case cases[] = {
-        {OpenError::Ok, ""},
-        {OpenError::Missing, port + " was not found. Is the radio plugged in and switched on?"},
-        {OpenError::NotAPort, port + " is not a serial port: pick the radio's port from the list."},
-        {OpenError::Denied, "Permission denied for " + port +
-                                ": add your user to the dialout group (sudo adduser $USER dialout), then log in again."},
-        {OpenError::Busy, port + " is in use by another program: close that program, then start zorvsetime again."},
-        {OpenError::Failed,
-         port + " could not be opened: unplug the radio, plug it in again, then start zorvsetime again."},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(port_problem(port, c.why), c.sentence) << static_cast<int>(c.why);
-}
-
 // What the port window says, from what the start-up scan found and how the chosen port fared.
 TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
 {
@@ -210,7 +190,7 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
 
     const std::string denied = "Permission denied for " + usb0 +
                                ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";
-    const std::string busy = usb0 + " is in use by another program: close that program, then start zorvsetime again.";
+    const std::string busy = usb0 + " is in use by another program: close that program, then try again.";
     const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
     const std::string pick = "Pick the radio's port from the list.";
     struct Case {
@@ -239,16 +219,43 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
         {"only an empty UART slot", {empty_slot}, "NONE", OpenError::Ok, nothing},
         {"saved port gone and nothing else", {empty_slot}, usb0, OpenError::Missing, nothing},
         {"saved port gone, others there", {builtin_free}, usb0, OpenError::Missing,
-         usb0 + " was not found. Is the radio plugged in and switched on?"},
+         usb0 + " is not there: plug in the radio's USB cable, or choose another port."},
         {"saved port gone, the radio is back under a name we may not open", {radio_denied}, usb1,
          OpenError::Missing, denied},
         {"ports to pick from", {builtin_free, radio_free}, "NONE", OpenError::Ok, pick},
         {"NONE chosen after a failed port: its reason is stale", {radio_free}, "NONE", OpenError::Denied, pick},
         {"saved name is no serial port", {radio_free}, dev + "/.plain", OpenError::NotAPort,
-         dev + "/.plain is not a serial port: pick the radio's port from the list."},
+         dev + "/.plain is not a serial port: choose the radio's serial port instead."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(port_window_text(c.found, c.chosen, c.chosen_error), c.text) << c.what;
+}
+
+TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAreNot)
+{
+    std::string sys = dev + "/.sys";
+    SysfsFixture tree(sys);
+    Pty described, plain_pty, held_port;
+    std::string plain = dev + "/.plain";
+    std::ofstream(plain) << "x";
+    link("ttyUSB0", described.path());
+    link("ttyUSB5", plain_pty.path()); // nothing known about it
+    link("ttyACM0", held_port.path());
+    link("ttyS0", plain);
+    link("ttyUSB9", "/nonexistent/pts");
+    Cserial holder(held_port.path());
+    ASSERT_TRUE(holder.OpenPort());
+
+    std::ostringstream out, err;
+    EXPECT_EQ(list_ports(out, err, dev, sys), 0);
+    EXPECT_EQ(out.str(), dev + "/ttyUSB0\tQinHeng Electronics USB Serial (1a86:7523)\n" + dev + "/ttyUSB5\n");
+    EXPECT_EQ(err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, dev + "/ttyACM0") + "\n")
+        << "a missing port, or something that is no port, is left out without a word";
+
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(list_ports(none_out, none_err, dev + "/missing", sys), 0);
+    EXPECT_EQ(none_out.str(), "");
+    EXPECT_EQ(none_err.str(), "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n");
 }
 
 } // namespace

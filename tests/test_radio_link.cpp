@@ -146,4 +146,25 @@ TEST_F(RadioLink, ReplyPollSetsTheFlagOnceAByteArrives)
     EXPECT_EQ(c, 'Z');
 }
 
+TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
+{
+    using comport::OpenError;
+    struct Case {
+        OpenError why;
+        const char* text;
+    };
+    const Case cases[] = {
+        {OpenError::Ok, ""},
+        {OpenError::Missing, "/dev/ttyUSB0 is not there: plug in the radio's USB cable, or choose another port."},
+        {OpenError::NotAPort, "/dev/ttyUSB0 is not a serial port: choose the radio's serial port instead."},
+        {OpenError::Denied, "Permission denied for /dev/ttyUSB0: add your user to the dialout group "
+                            "(sudo adduser $USER dialout), then log in again."},
+        {OpenError::Busy, "/dev/ttyUSB0 is in use by another program: close that program, then try again."},
+        {OpenError::Failed, "/dev/ttyUSB0 could not be opened: unplug the radio's USB cable, plug it back in and "
+                            "try again."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(open_error_text(c.why, "/dev/ttyUSB0"), c.text) << int(c.why);
+}
+
 } // namespace

@@ -1,0 +1,188 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "app/ubitx_comm.h"
+#include "platform/platform.h"
+#include "zorv_version.h"
+
+namespace {
+
+// How long the radio may take to answer the CAT-mode command.
+const int ANSWER_MS = 2000;
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool set_time = false;
+    bool list_ports = false;
+    bool force = false;
+    bool has_port = false;
+    std::string port;
+};
+
+std::string help_text(bool have_settings)
+{
+    std::string text =
+        "Usage: zorvsetime [OPTION]...\n"
+        "Sets a uBITX transceiver's clock from this computer's UTC clock.\n";
+    if (have_settings)
+        text += "Without options it opens its window.\n";
+    text += "\n"
+            "  --set-time      set the radio's clock at the start of the next UTC second;\n"
+            "                  refused while the system clock is not synchronised\n";
+    text += have_settings ? "  --port PATH     the radio's serial port (default: the port the window saved)\n"
+                          : "  --port PATH     the radio's serial port (needed with --set-time)\n";
+    text += "  --force         set the radio's clock even if the system clock is not synchronised\n"
+            "  --list-ports    list the serial ports that can be opened now, and their devices\n"
+            "  --version       print the version and exit\n"
+            "  --help          print this help and exit\n"
+            "\n"
+            "Exit status: 0 when the radio answered and the clock command was written;\n"
+            "1 when not, with the reason on standard error; 2 for a usage error.\n";
+    return text;
+}
+
+// Reads the options into `o`: "" when they make sense, else what is wrong with them.
+std::string parse(int argc, const char* const* argv, bool have_settings, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--set-time") {
+            o.set_time = true;
+        } else if (a == "--list-ports") {
+            o.list_ports = true;
+        } else if (a == "--force") {
+            o.force = true;
+        } else if (a == "--port" || a.compare(0, 7, "--port=") == 0) {
+            if (a == "--port" && i + 1 >= argc)
+                return "option '--port' needs a PATH";
+            o.port = a == "--port" ? argv[++i] : a.substr(7);
+            if (o.port.empty())
+                return "option '--port' needs a PATH";
+            o.has_port = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option '" + a + "'";
+        } else {
+            return "unexpected argument '" + a + "'";
+        }
+    }
+    if (o.help || o.version)
+        return "";
+    if (o.set_time && o.list_ports)
+        return "give either --set-time or --list-ports, not both";
+    if (!o.set_time && (o.has_port || o.force))
+        return "--port and --force go with --set-time";
+    if (!o.set_time && !o.list_ports)
+        return "nothing to do: give --set-time or --list-ports";
+    if (o.set_time && !o.has_port && !have_settings)
+        return "--set-time needs --port PATH here";
+    return "";
+}
+
+int fail(std::ostream& err, const std::string& why)
+{
+    err << "zorvsetime: " << why << '\n';
+    return 1;
+}
+
+// The bytes of `command` all went out.
+bool send(const std::string& command)
+{
+    Send_RT_Serial_Data_Now(command);
+    return serial.GetBytesWritten() == command.size();
+}
+
+int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_Reader saved_port)
+{
+    std::string port = o.has_port ? o.port : saved_port();
+    if (port.empty() || port == "NONE")
+        return fail(err, "no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).");
+
+    // Checked before the port is touched: a refusal writes nothing.
+    platform::ClockHealth health = platform::clock_health();
+    if (health.state == platform::ClockHealth::NotSynchronised && !o.force)
+        return fail(err, "the system clock is not synchronised, so the radio would copy a wrong time: "
+                         "wait until it is, or give --force to set the radio anyway.");
+    out << clock_health_text(health) << std::endl;
+
+    if (open_radio_port(port) != 0)
+        return fail(err, open_error_text(serial.LastOpenError(), port));
+    struct Release {
+        ~Release() { Close_Serial(); }
+    } release;
+    const std::string unwritable = "could not write to " + port + ": check the radio's USB cable, then try again.";
+
+    // The window's connection sequence: a second for the radio, then CAT mode and its answer.
+    platform::sleep_ms(1000);
+    if (!send(CAT_Mode_Command))
+        return fail(err, unwritable);
+    if (!wait_for_radio_answer(ANSWER_MS))
+        return fail(err, "the radio did not answer on " + port +
+                             " within 2 seconds: check that it is switched on and that this is its port.");
+
+    time_t second = wait_for_next_second(static_cast<time_t>(platform::utc_time().sec));
+    bool written = send(Set_Clock_Command(second));
+    platform::UtcTime done = platform::utc_time();
+    if (!written)
+        return fail(err, unwritable);
+    // Closing gives the port its old line settings back at once: let the bytes leave first.
+    platform::sleep_ms(50);
+
+    char when[32] = "?";
+    if (const tm* utc = gmtime(&second))
+        strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
+    char line[160];
+    snprintf(line, sizeof(line), "Radio clock set to %s UTC; the command was written %.2f ms after that second began",
+             when, double(done.sec - second) * 1000.0 + double(done.nsec) / 1e6);
+    out << line << std::endl;
+    return 0;
+}
+
+} // namespace
+
+int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, const std::string& sysroot)
+{
+    int listed = 0;
+    for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
+        using comport::OpenError;
+        if (p.state == OpenError::Ok) {
+            out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';
+            ++listed;
+        } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
+            // There, but not for us now: say why rather than leave it out silently.
+            err << "zorvsetime: " << open_error_text(p.state, p.name) << '\n';
+        }
+    }
+    if (listed == 0)
+        err << "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n";
+    out.flush();
+    return 0;
+}
+
+int command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                 Saved_Port_Reader saved_port)
+{
+    Options o;
+    std::string wrong = parse(argc, argv, saved_port != nullptr, o);
+    if (!wrong.empty()) {
+        err << "zorvsetime: " << wrong << " (zorvsetime --help lists the options)\n";
+        return 2;
+    }
+    if (o.help) {
+        out << help_text(saved_port != nullptr) << std::flush;
+        return 0;
+    }
+    if (o.version) {
+        out << "zorvsetime " << ZORV_VERSION << std::endl;
+        return 0;
+    }
+    if (o.list_ports)
+        return list_ports(out, err, platform::serial_port_folder(), platform::serial_port_sysroot());
+    return set_time(o, out, err, saved_port);
+}

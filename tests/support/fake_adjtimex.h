@@ -1,0 +1,24 @@
+// A scripted stand-in for the kernel's clock-state call (adjtimex): a test binary that links
+// fake_adjtimex.cpp gets it in place of the C library's, so the clock's state is whatever
+// the test says, whatever the machine's clock is doing.
+#pragma once
+
+namespace testsupport {
+
+// What the kernel answers: the call's result (a TIME_* state, or -1), the status bits and
+// the error figures in microseconds.
+struct KernelClock {
+    int result;
+    int status;
+    long esterror_us;
+    long maxerror_us;
+};
+
+// Every later call answers this. Until the first script the call fails, as where the
+// kernel keeps no such state.
+void script_kernel_clock(const KernelClock& answer);
+// Calls made since the last script, and how many of them asked to change the clock.
+int kernel_clock_reads();
+int kernel_clock_changes();
+
+} // namespace testsupport

@@ -1,0 +1,103 @@
+// The clock behind the platform seam: the system clock's state as the kernel reports it
+// (through a scripted fake of the one call), the absolute-time sleep, and the wait for the
+// second boundary built on them.
+#include <gtest/gtest.h>
+
+#include <sys/timex.h>
+
+#include "app/ubitx_comm.h"
+#include "platform/platform.h"
+#include "tests/support/fake_adjtimex.h"
+
+using platform::ClockHealth;
+using testsupport::KernelClock;
+
+namespace {
+
+double seconds(platform::UtcTime t)
+{
+    return double(t.sec) + double(t.nsec) / 1e9;
+}
+
+TEST(ClockHealthTest, WhatTheKernelsAnswerMeansAndHowItIsSaid)
+{
+    const char* const unsynced = "System clock NOT synchronised: the radio would copy a wrong time";
+    struct Case {
+        const char* what;
+        KernelClock kernel;
+        ClockHealth::State state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"disciplined by a time service", {TIME_OK, STA_PLL, 2000, 52000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 2 ms"},
+        {"a leap second announced", {TIME_INS, STA_PLL | STA_INS, 400, 9000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 0.4 ms"},
+        {"leap second in progress", {TIME_OOP, STA_PLL | STA_INS, 12600, 90000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 13 ms"},
+        {"just after a leap second", {TIME_WAIT, STA_PLL, 0, 9000}, ClockHealth::Synchronised,
+         "System clock synchronised, estimated error 0.0 ms"},
+        {"never synchronised (this machine)", {TIME_ERROR, STA_UNSYNC, 16000000, 16000000},
+         ClockHealth::NotSynchronised, unsynced},
+        {"unsynchronised flag alone", {TIME_OK, STA_UNSYNC, 100, 100}, ClockHealth::NotSynchronised, unsynced},
+        {"clock hardware fault", {TIME_ERROR, STA_PLL | STA_CLOCKERR, 100, 100}, ClockHealth::NotSynchronised,
+         unsynced},
+        {"lost PPS signal", {TIME_ERROR, STA_PPSFREQ | STA_PPSTIME, 100, 100}, ClockHealth::NotSynchronised,
+         unsynced},
+        {"the call fails", {-1, 0, 0, 0}, ClockHealth::Unknown, "System clock state unknown"},
+    };
+    for (const Case& c : cases) {
+        testsupport::script_kernel_clock(c.kernel);
+        ClockHealth h = platform::clock_health();
+        EXPECT_EQ(h.state, c.state) << c.what;
+        if (c.state == ClockHealth::Synchronised) {
+            EXPECT_EQ(h.estimated_error_us, c.kernel.esterror_us) << c.what;
+            EXPECT_EQ(h.maximum_error_us, c.kernel.maxerror_us) << c.what;
+        }
+        EXPECT_EQ(clock_health_text(h), c.text) << c.what;
+        EXPECT_EQ(testsupport::kernel_clock_reads(), 1) << c.what;
+        EXPECT_EQ(testsupport::kernel_clock_changes(), 0) << c.what << ": the clock is only read";
+    }
+}
+
+TEST(SleepUntilTest, WakesAtTheMomentNotBefore)
+{
+    platform::UtcTime start = platform::utc_time();
+    for (int ahead_ms : {120, 380}) {
+        double target = seconds(platform::utc_time()) + ahead_ms / 1000.0;
+        platform::UtcTime t{int64_t(target), int32_t((target - double(int64_t(target))) * 1e9)};
+        platform::sleep_until(t);
+        EXPECT_GE(seconds(platform::utc_time()), seconds(t)) << ahead_ms;
+    }
+    // A moment already past: no wait at all.
+    double before = seconds(platform::utc_time());
+    platform::sleep_until(start);
+    platform::sleep_until(platform::UtcTime{0, 0});
+    EXPECT_LT(seconds(platform::utc_time()) - before, 0.1);
+}
+
+TEST(BoundaryWaitTest, ReturnsAsTheNextSecondBegins)
+{
+    for (int press = 0; press < 3; ++press) {
+        time_t current = time_t(platform::utc_time().sec);
+        time_t got = wait_for_next_second(current);
+        platform::UtcTime after = platform::utc_time();
+        EXPECT_EQ(got, current + 1);
+        EXPECT_EQ(after.sec, got) << "in the new second, not before it and not a second late";
+    }
+}
+
+TEST(BoundaryWaitTest, AnyOtherSecondEndsTheWaitAtOnce)
+{
+    // The clock was stepped between the caller's reading and the wait, either way.
+    for (int step : {-3600, -1, 1, 3600}) {
+        platform::UtcTime start = platform::utc_time();
+        time_t got = wait_for_next_second(time_t(start.sec) + step);
+        platform::UtcTime after = platform::utc_time();
+        EXPECT_GE(got, start.sec) << step << ": the clock's own second";
+        EXPECT_LE(got, after.sec) << step;
+        EXPECT_LT(seconds(after) - seconds(start), 0.5) << step << ": no wait for a boundary";
+    }
+}
+
+} // namespace

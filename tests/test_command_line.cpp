@@ -1,0 +1,243 @@
+// The command line in-process, with the kernel's clock state scripted and radios on
+// pseudo-terminals. Nothing here scans /dev: --list-ports is tested over a folder of links
+// in test_port_scan.
+#include <gtest/gtest.h>
+
+#include <sys/timex.h>
+
+#include <atomic>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "app/command_line.h"
+#include "app/ubitx_comm.h"
+#include "tests/support/fake_adjtimex.h"
+#include "tests/support/pty.h"
+#include "zorv_version.h"
+
+using testsupport::KernelClock;
+using testsupport::Pty;
+
+namespace {
+
+const KernelClock SYNCHRONISED{TIME_OK, STA_PLL, 2000, 40000};
+const KernelClock UNSYNCHRONISED{TIME_ERROR, STA_UNSYNC, 16000000, 16000000};
+const KernelClock UNKNOWN{-1, 0, 0, 0};
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string saved_nothing()
+{
+    return "";
+}
+
+Outcome run(std::vector<std::string> args, Saved_Port_Reader saved = saved_nothing)
+{
+    args.insert(args.begin(), "zorvsetime");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    int status = command_line(int(argv.size()), argv.data(), out, err, saved);
+    return Outcome{status, out.str(), err.str()};
+}
+
+// The radio at the far end of a pseudo-terminal: answers the CAT-mode command with one byte
+// and keeps everything it receives.
+class AnsweringRadio {
+public:
+    explicit AnsweringRadio(Pty& pty) : worker([this, fd = pty.master()] { listen(fd); }) {}
+    ~AnsweringRadio() { received(); }
+
+    // Stops listening; what arrived.
+    std::string received()
+    {
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        return got;
+    }
+
+private:
+    void listen(int fd)
+    {
+        bool answered = false;
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            char buf[64];
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t n = read(fd, buf, sizeof(buf));
+            if (n <= 0)
+                continue;
+            got.append(buf, size_t(n));
+            if (!answered && got.find("L0000000000") != std::string::npos)
+                answered = write(fd, "K", 1) == 1;
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::string got;
+    std::thread worker;
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override { testsupport::script_kernel_clock(SYNCHRONISED); }
+    void TearDown() override { Close_Serial(); }
+};
+
+TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"--set-time", "now"}, "unexpected argument 'now'"},
+        {{"--set-time", "--port"}, "option '--port' needs a PATH"},
+        {{"--set-time", "--port="}, "option '--port' needs a PATH"},
+        {{"--set-time", "--list-ports"}, "give either --set-time or --list-ports, not both"},
+        {{"--port", "/dev/ttyUSB0"}, "--port and --force go with --set-time"},
+        {{"--force", "--list-ports"}, "--port and --force go with --set-time"},
+        {{"--bogus", "--help"}, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_EQ(r.err, std::string("zorvsetime: ") + c.says + " (zorvsetime --help lists the options)\n");
+    }
+    EXPECT_EQ(testsupport::kernel_clock_reads(), 0) << "nothing was done";
+}
+
+TEST_F(CommandLine, HelpAndVersion)
+{
+    Outcome help = run({"--set-time", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--version", "--help"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_NE(help.out.find("default: the port the window saved"), std::string::npos);
+
+    Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zorvsetime " ZORV_VERSION "\n");
+}
+
+TEST_F(CommandLine, WithoutSettingsSetTimeNeedsAPort)
+{
+    Outcome r = run({"--set-time", "--force"}, nullptr);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zorvsetime: --set-time needs --port PATH here (zorvsetime --help lists the options)\n");
+    Outcome help = run({"--help"}, nullptr);
+    EXPECT_NE(help.out.find("needed with --set-time"), std::string::npos) << help.out;
+}
+
+TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
+{
+    Pty pty;
+    AnsweringRadio radio(pty);
+    Outcome r = run({"--set-time", "--port", pty.path()});
+    std::string got = radio.received();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.out, m,
+                                 std::regex("System clock synchronised, estimated error 2 ms\n"
+                                            "Radio clock set to (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC; "
+                                            "the command was written \\d+\\.\\d\\d ms after that second began\n")))
+        << r.out;
+    ASSERT_EQ(got.size(), 22u) << got;
+    EXPECT_EQ(got.substr(0, 11), "L0000000000");
+    time_t second = std::stoll(got.substr(12));
+    EXPECT_EQ(got.substr(11), Set_Clock_Command(second));
+    char named[32];
+    strftime(named, sizeof(named), "%Y-%m-%d %H:%M:%S", gmtime(&second));
+    EXPECT_EQ(m[1].str(), named) << "the line names the second sent";
+    EXPECT_FALSE(serial.IsOpen()) << "the port is released";
+}
+
+TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
+{
+    struct Case {
+        const char* what;
+        KernelClock kernel;
+        bool force;
+        bool refused;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"not synchronised", UNSYNCHRONISED, false, true, ""},
+        {"not synchronised, forced", UNSYNCHRONISED, true, false,
+         "System clock NOT synchronised: the radio would copy a wrong time\n"},
+        {"state unknown", UNKNOWN, false, false, "System clock state unknown\n"},
+    };
+    for (const Case& c : cases) {
+        testsupport::script_kernel_clock(c.kernel);
+        Pty pty; // a silent radio: an attempt ends without an answer
+        std::vector<std::string> args{"--set-time", "--port", pty.path()};
+        if (c.force)
+            args.push_back("--force");
+        Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.out, c.says) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(r.err, "zorvsetime: the system clock is not synchronised, so the radio would copy a wrong "
+                             "time: wait until it is, or give --force to set the radio anyway.\n");
+            EXPECT_EQ(pty.read_quiet(50), "") << c.what << ": nothing reaches the radio";
+        } else {
+            EXPECT_EQ(r.err, "zorvsetime: the radio did not answer on " + pty.path() +
+                                 " within 2 seconds: check that it is switched on and that this is its port.\n")
+                << c.what;
+            EXPECT_EQ(pty.read_quiet(50), "L0000000000") << c.what << ": no clock command without an answer";
+        }
+    }
+}
+
+std::string saved_port_value;
+int saved_port_reads = 0;
+std::string saved_port()
+{
+    ++saved_port_reads;
+    return saved_port_value;
+}
+
+TEST_F(CommandLine, WithoutPortTheSavedOneIsUsed)
+{
+    for (const char* none : {"", "NONE"}) {
+        saved_port_value = none;
+        Outcome r = run({"--set-time"}, saved_port);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zorvsetime: no radio port is saved: name it with --port PATH (zorvsetime --list-ports "
+                         "lists them).\n");
+        EXPECT_EQ(r.out, "");
+    }
+
+    // --port wins, and the settings are not even read.
+    saved_port_reads = 0;
+    Outcome named = run({"--set-time", "--port=/nonexistent/ttyUSB0"}, saved_port);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.err, "zorvsetime: " + open_error_text(comport::OpenError::Missing, "/nonexistent/ttyUSB0") + "\n");
+    EXPECT_EQ(saved_port_reads, 0);
+
+    Pty saved;
+    saved_port_value = saved.path();
+    Outcome r = run({"--set-time"}, saved_port);
+    EXPECT_EQ(r.status, 1) << "a silent radio";
+    EXPECT_EQ(saved.read_quiet(50), "L0000000000") << "the saved port is the one used";
+}
+
+} // namespace
