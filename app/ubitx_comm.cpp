@@ -94,8 +94,7 @@ std::string open_error_text(comport::OpenError why, const std::string& port)
     case OpenError::NotAPort:
         return port + " is not a serial port: choose the radio's serial port instead.";
     case OpenError::Denied:
-        return "Permission denied for " + port +
-               ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";
+        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(port) + ".";
     case OpenError::Busy:
         return port + " is in use by another program: close that program, then try again.";
     case OpenError::Failed:
@@ -143,18 +142,66 @@ static bool ascii_nocase_less(const std::string& a, const std::string& b)
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot)
 {
     std::vector<PortFound> found;
-    for (const std::string& name : platform::serial_port_candidates(dir))
-        found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot)});
+    for (const std::string& name : platform::serial_port_candidates(dir)) {
+        // An empty UART slot would only fail the open, or be denied like a real port.
+        if (platform::serial_port_absent(name, sysroot))
+            found.push_back(PortFound{name, comport::OpenError::Missing, ""});
+        else
+            found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot),
+                                      platform::serial_port_plugged_in(name, sysroot)});
+    }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
     return found;
 }
 
-std::vector<std::string> scan_serial_ports(const std::string& dir)
+std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
 {
     std::vector<std::string> ports;
-    for (const PortFound& p : probe_serial_ports(dir, "")) // no descriptions needed
+    for (const PortFound& p : found)
         if (p.state == comport::OpenError::Ok)
             ports.push_back(p.name);
     return ports;
+}
+
+std::vector<std::string> scan_serial_ports(const std::string& dir)
+{
+    return usable_ports(probe_serial_ports(dir, "")); // no descriptions needed
+}
+
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error)
+{
+    using comport::OpenError;
+    // A plugged-in device is more likely the radio than a port of the computer.
+    auto better = [](const PortFound* have, const PortFound& p) { return !have || (p.plugged_in && !have->plugged_in); };
+    bool usable = false;
+    const PortFound* mine = nullptr;
+    const PortFound* denied = nullptr;
+    const PortFound* busy = nullptr;
+    for (const PortFound& p : found) {
+        usable = usable || p.state == OpenError::Ok;
+        if (p.name == chosen)
+            mine = &p;
+        if (p.state == OpenError::Denied && better(denied, p))
+            denied = &p;
+        if (p.state == OpenError::Busy && better(busy, p))
+            busy = &p;
+    }
+
+    bool picked = chosen != "NONE";
+    if (picked && chosen_error != OpenError::Ok && chosen_error != OpenError::Missing)
+        return open_error_text(chosen_error, chosen);
+    // A radio that is gone may be back under another name that we may not open.
+    bool lost = picked && chosen_error == OpenError::Missing;
+    std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
+                          : busy ? open_error_text(OpenError::Busy, busy->name)
+                          : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
+                          : lost ? open_error_text(OpenError::Missing, chosen)
+                          : !picked ? "Pick the radio's port from the list."
+                                    : "";
+    // The window has room for one message: a problem hides the description.
+    if (!problem.empty() || !mine)
+        return problem;
+    return mine->description.empty() ? "" : chosen + ": " + mine->description;
 }

@@ -41,16 +41,25 @@ std::string open_error_text(comport::OpenError why, const std::string& port);
 std::string clock_health_text(const platform::ClockHealth& health);
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
-// when it can), and what the system says about the device.
+// when it can), what the system says about the device, and whether it is plugged in (USB,
+// Bluetooth) rather than part of the computer.
 struct PortFound {
     std::string name;
     comport::OpenError state;
     std::string description;
+    bool plugged_in = false;
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's), probed
 // now and released again, described from the device tree under `sysroot`, sorted as the
 // port list sorts them.
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
+// The names of the ports in a scan that can be opened, in the scan's order.
+std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
+// The port window's explanation, from the scan made at start-up and the latest connection
+// attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
+// the radio, or else what the system says about the chosen port.
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error);
 // The names of the serial ports in `dir` that can be opened now, sorted as the port list
 // sorts them.
 std::vector<std::string> scan_serial_ports(const std::string& dir);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "app/ubitx_comm.h"
 #include "app/ubitx_status.h"
@@ -26,6 +27,9 @@ time_t last_time = 0;
 time_t current_time = 0;
 struct tm* loctime = nullptr;
 char time_set[64];
+
+// What the start-up scan found; the port window explains itself from it.
+static std::vector<PortFound> ports_found;
 
 time_t utc_now()
 {
@@ -200,22 +204,34 @@ void select_serial_comm_port()
     progstatus.serial_port = sel_comm_port->value();
 }
 
-void init_port_combos(const std::string& dir)
+void init_port_combos(const std::string& dir, const std::string& sysroot)
 {
+    ports_found = probe_serial_ports(dir, sysroot);
     sel_comm_port->clear();
     sel_comm_port->add("NONE");
-    for (const std::string& port : scan_serial_ports(dir))
+    for (const std::string& port : usable_ports(ports_found))
         sel_comm_port->add(port.c_str());
     sel_comm_port->sort();
+    explain_ports();
 }
 
 void init_port_combos()
 {
-    init_port_combos(platform::serial_port_folder());
+    init_port_combos(platform::serial_port_folder(), platform::serial_port_sysroot());
+}
+
+void explain_ports()
+{
+    std::string text = port_window_text(ports_found, progstatus.serial_port, serial.LastOpenError());
+    // A label draws "@..." as a symbol; "@@" is a plain "@" (a device may name itself so).
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
+        text.insert(at, 1, '@');
+    port_explanation->copy_label(text.c_str());
 }
 
 void open_comms_dialog()
 {
+    explain_ports();
     commswin->show();
 }
 

@@ -80,10 +80,14 @@ void get_message(void*);
 // The saved port, for the command line: read from the settings file, which is left as it is.
 std::string saved_serial_port();
 
-// Fills the port list with "NONE" and the serial ports that can be opened now, sorted.
+// Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
+// keeps what the scan learned about every port for the port window's explanation.
 void init_port_combos();
-// The same for the serial ports in `dir` (tests point it at their own folder).
-void init_port_combos(const std::string& dir);
-// Show and hide the port window.
+// The same for the serial ports in `dir`, described from the device tree under `sysroot`
+// (tests point both at their own folders).
+void init_port_combos(const std::string& dir, const std::string& sysroot);
+// Sets the port window's explanation from the start-up scan and the latest connection attempt.
+void explain_ports();
+// Show (with an up-to-date explanation) and hide the port window.
 void open_comms_dialog();
 void close_comms_dialog();

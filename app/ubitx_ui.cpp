@@ -18,6 +18,7 @@ Fl_Button* btn_mainwin_color = nullptr;
 Fl_Double_Window* inp_socket_addr = nullptr;
 Fl_ListBox* sel_comm_port = nullptr;
 Fl_Input_Choice* sel_comm_porta = nullptr;
+Fl_Box* port_explanation = nullptr;
 Fl_Button* btn_close_comms_dialog = nullptr;
 
 // Colours of FLTK's default colour map without a name of their own.
@@ -143,6 +144,11 @@ Fl_Double_Window* make_comms_dialog()
     sel_comm_porta = new Fl_Input_Choice(90, 15, 251, 24, "Serial Port");
     sel_comm_porta->callback((Fl_Callback*)cb_sel_comm_porta);
     sel_comm_porta->hide();
+
+    // Why the radio may be missing from the list, or what the chosen port is.
+    port_explanation = new Fl_Box(10, 36, 335, 56);
+    port_explanation->labelsize(12);
+    port_explanation->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
 
     btn_close_comms_dialog = new Fl_Button(271, 95, 70, 24, "Close");
     btn_close_comms_dialog->callback((Fl_Callback*)cb_btn_close_comms_dialog);

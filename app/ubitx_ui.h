@@ -1,6 +1,7 @@
 // The program's four windows: builders and the widgets they make.
 #pragma once
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input_Choice.H>
@@ -22,6 +23,7 @@ extern Fl_Button* btn_mainwin_color;
 extern Fl_Double_Window* inp_socket_addr;
 extern Fl_ListBox* sel_comm_port;
 extern Fl_Input_Choice* sel_comm_porta;
+extern Fl_Box* port_explanation;
 extern Fl_Button* btn_close_comms_dialog;
 
 Fl_Double_Window* make_main_dialog();

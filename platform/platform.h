@@ -23,8 +23,17 @@ std::vector<std::string> serial_port_candidates(const std::string& folder);
 // under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product,
 // or "built-in serial port"; "" when it says nothing (a pseudo-terminal, for instance).
 std::string serial_port_description(const std::string& device, const std::string& sysroot);
+// True when the device tree under `sysroot` shows a device that is plugged in, as a radio
+// is (USB or Bluetooth), rather than a port of the computer itself.
+bool serial_port_plugged_in(const std::string& device, const std::string& sysroot);
+// True when the device tree under `sysroot` says that no hardware is behind the name: a
+// built-in port with no UART fitted (Linux makes ttyS0 to ttyS31 either way).
+bool serial_port_absent(const std::string& device, const std::string& sysroot);
 // The system's own device tree for serial_port_description ("/sys"; "" where there is none).
 std::string serial_port_sysroot();
+// What a user who may not open `device` can do about it, as one clause: on Linux, join the
+// group that owns the device.
+std::string serial_port_access_advice(const std::string& device);
 
 // A moment on the UTC clock, to the clock's full resolution.
 struct UtcTime {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include <dirent.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <sys/timex.h>
@@ -76,36 +77,82 @@ bool exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-} // namespace
-
-std::string serial_port_description(const std::string& device, const std::string& sysroot)
+// The USB device folder above a port's tty in the device tree, "" when it hangs below none.
+std::string usb_device_folder(const std::string& name, const std::string& sysroot, bool& known)
 {
-    std::string name = device.substr(device.rfind('/') + 1);
-    if (name.empty())
-        return "";
-    if (name.compare(0, 6, "rfcomm") == 0)
-        return "Bluetooth serial port";
     char root[PATH_MAX], real[PATH_MAX];
     std::string link = sysroot + "/class/tty/" + name + "/device";
-    if (!realpath(sysroot.c_str(), root) || !realpath(link.c_str(), real))
+    known = realpath(sysroot.c_str(), root) && realpath(link.c_str(), real);
+    if (!known)
         return "";
     // A USB adapter's tty hangs below the USB device, which names its maker and product.
     const std::string top = root;
     for (std::string dir = real; dir.size() > top.size() && dir.compare(0, top.size(), top) == 0;
-         dir.erase(dir.rfind('/'))) {
-        if (!exists(dir + "/idVendor"))
-            continue;
-        std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
-        std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
-        std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
-        return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
-    }
-    return "built-in serial port";
+         dir.erase(dir.rfind('/')))
+        if (exists(dir + "/idVendor"))
+            return dir;
+    return "";
+}
+
+std::string base_name(const std::string& device)
+{
+    return device.substr(device.rfind('/') + 1);
+}
+
+} // namespace
+
+std::string serial_port_description(const std::string& device, const std::string& sysroot)
+{
+    std::string name = base_name(device);
+    if (name.empty() || serial_port_absent(device, sysroot))
+        return "";
+    if (name.compare(0, 6, "rfcomm") == 0)
+        return "Bluetooth serial port";
+    bool known;
+    std::string dir = usb_device_folder(name, sysroot, known);
+    if (!known)
+        return "";
+    if (dir.empty())
+        return "built-in serial port";
+    std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
+    std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
+    std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
+    return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
+}
+
+bool serial_port_plugged_in(const std::string& device, const std::string& sysroot)
+{
+    std::string name = base_name(device);
+    bool known;
+    return name.compare(0, 6, "rfcomm") == 0 || !usb_device_folder(name, sysroot, known).empty();
+}
+
+bool serial_port_absent(const std::string& device, const std::string& sysroot)
+{
+    std::string name = base_name(device);
+    if (name.empty() || sysroot.empty())
+        return false;
+    // The serial core gives an empty UART slot the type 0 (unknown); USB ports have no type.
+    return attribute(sysroot + "/class/tty/" + name + "/type") == "0";
 }
 
 std::string serial_port_sysroot()
 {
     return "/sys";
+}
+
+std::string serial_port_access_advice(const std::string& device)
+{
+    // Debian's udev rules give serial ports to the group dialout; name the device's own
+    // group when it has another, but never advise joining root's, nor tty (which may write
+    // to every user's terminal).
+    std::string name = "dialout";
+    struct stat st;
+    if (stat(device.c_str(), &st) == 0 && st.st_gid != 0)
+        if (const struct group* g = getgrgid(st.st_gid))
+            if (std::string(g->gr_name) != "tty")
+                name = g->gr_name;
+    return "add your user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
 }
 
 UtcTime utc_time()

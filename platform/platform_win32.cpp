@@ -47,9 +47,26 @@ std::string serial_port_description(const std::string&, const std::string&)
     return "";
 }
 
+bool serial_port_plugged_in(const std::string&, const std::string&)
+{
+    return false;
+}
+
+bool serial_port_absent(const std::string&, const std::string&)
+{
+    return false;
+}
+
 std::string serial_port_sysroot()
 {
     return "";
+}
+
+std::string serial_port_access_advice(const std::string&)
+{
+    // Windows reports a port that another program holds as access denied (Busy), so this
+    // is a policy of the machine's owner.
+    return "ask the computer's administrator for access to it";
 }
 
 UtcTime utc_time()

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include <regex>
 #include <thread>
@@ -13,8 +14,6 @@
 
 #include <sys/timex.h>
 
-#include <unistd.h>
-
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
@@ -23,6 +22,7 @@
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
+#include "tests/support/sysfs_fixture.h"
 
 using testsupport::Pty;
 using testsupport::run_until;
@@ -106,9 +106,9 @@ TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
         }
         return names;
     };
-    init_port_combos(dev);
+    init_port_combos(dev, "");
     EXPECT_EQ(listed(), (std::vector<std::string>{dev + "/ttyS1", dev + "/ttyUSB0", "NONE"}));
-    init_port_combos(dev + "/missing");
+    init_port_combos(dev + "/missing", "");
     EXPECT_EQ(listed(), std::vector<std::string>{"NONE"}) << "each fill starts from a clean list";
     std::system(("rm -rf '" + dev + "'").c_str());
 }
@@ -298,6 +298,107 @@ TEST_F(App, ClosingTheMainWindowSavesAndHidesAllButThePortWindow)
     status loaded;
     loaded.loadLastState();
     EXPECT_EQ(loaded.serial_port, "/dev/ttyUSB7");
+}
+
+TEST_F(App, PortWindowKeepsItsLayoutAndTheExplanationFitsBetweenListAndClose)
+{
+    EXPECT_EQ(commswin->w(), 355);
+    EXPECT_EQ(commswin->h(), 125);
+    struct Box {
+        Fl_Widget* w;
+        int x, y, wd, ht;
+    };
+    for (Box b : {Box{sel_comm_port, 90, 6, 251, 24}, Box{btn_close_comms_dialog, 271, 95, 70, 24}})
+        EXPECT_TRUE(b.w->x() == b.x && b.w->y() == b.y && b.w->w() == b.wd && b.w->h() == b.ht) << b.w->label();
+    EXPECT_STREQ(btn_close_comms_dialog->label(), "Close");
+
+    Fl_Box* e = port_explanation;
+    ASSERT_EQ(e->parent(), commswin);
+    EXPECT_GE(e->x(), 0);
+    EXPECT_LE(e->x() + e->w(), commswin->w());
+    EXPECT_GE(e->y(), sel_comm_port->y() + sel_comm_port->h()) << "below the list";
+    EXPECT_LE(e->y() + e->h(), btn_close_comms_dialog->y()) << "above Close";
+    EXPECT_TRUE(e->align() & FL_ALIGN_WRAP);
+    EXPECT_TRUE(e->align() & FL_ALIGN_CLIP) << "an overlong device name never runs over Close";
+
+    // The longest explanations a user meets, measured with the box's own font.
+    const std::string denied = "Permission denied for /dev/ttyUSB10: add your user to the dialout group "
+                               "(sudo adduser $USER dialout), then log in again.";
+    const std::string texts[] = {
+        "/dev/ttyACM10: Arduino (www.arduino.cc) Arduino Uno (2341:0043)",
+        denied,
+        "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
+        "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
+        "No serial ports found. Is the radio plugged in and switched on?",
+    };
+    fl_font(e->labelfont(), e->labelsize());
+    for (const std::string& text : texts) {
+        int w = e->w(), h = 0;
+        fl_measure(text.c_str(), w, h, 0);
+        EXPECT_LE(w, e->w()) << text;
+        EXPECT_LE(h, e->h()) << text;
+    }
+}
+
+// The port window as the user meets it: the start-up scan of a folder of ports described
+// by a device tree, a connection to the chosen port, and the window the watchdog opens.
+TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
+{
+    char tmpl[] = "/tmp/zorv-dev-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dev = tmpl, sys = dev + "/.sys";
+    testsupport::SysfsFixture tree(sys);
+    const std::string bus = testsupport::SysfsFixture::usb_bus;
+    tree.usb_device(bus + "/1-6", "16c0", "05e1", "ham@example.org", "uBITX CAT");
+    tree.tty("ttyACM5", bus + "/1-6/1-6:1.0");
+
+    Pty radio, held, homemade;
+    Cserial holder(held.path());
+    ASSERT_TRUE(holder.OpenPort()) << "another program's hold";
+    const std::string busy = " is in use by another program: close that program, then try again.";
+    const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links; // name in the folder, port behind it
+        std::string chosen;                                     // the saved port, "" for none
+        std::string label;
+        std::string port; // in the list or not, as `listed` says
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a silent USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0",
+         dev + "/ttyUSB0: QinHeng Electronics USB Serial (1a86:7523)", "ttyUSB0", true},
+        {"first run, another program holds the radio", {{"ttyUSB0", held.path()}}, "",
+         dev + "/ttyUSB0" + busy, "ttyUSB0", false},
+        {"the saved port is held by another program", {{"ttyUSB0", held.path()}}, "ttyUSB0",
+         dev + "/ttyUSB0" + busy, "ttyUSB0", false},
+        {"nothing plugged in", {}, "", nothing, "ttyUSB0", false},
+        {"the saved radio is unplugged, an empty UART slot is left", {{"ttyS4", radio.path()}}, "ttyUSB0", nothing,
+         "ttyS4", false},
+        {"a device whose name holds an @", {{"ttyACM5", homemade.path()}}, "ttyACM5",
+         dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::system(("rm -f '" + dev + "'/tty*").c_str());
+        for (const auto& l : c.links)
+            ASSERT_EQ(symlink(l.second.c_str(), (dev + "/" + l.first).c_str()), 0);
+        progstatus.serial_port = c.chosen.empty() ? "NONE" : dev + "/" + c.chosen;
+
+        init_port_combos(dev, sys); // start-up: scan once, then connect
+        ubitx_init_widgets();
+        until_watchdog_expires();
+        ASSERT_TRUE(commswin->visible()) << c.what << ": no answer, so the port window shows";
+        EXPECT_STREQ(port_explanation->label(), c.label.c_str()) << c.what;
+        bool listed = false;
+        for (int i = 0; i < sel_comm_port->lsize(); ++i) {
+            sel_comm_port->index(i);
+            listed = listed || dev + "/" + c.port == sel_comm_port->value();
+        }
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
+    EXPECT_TRUE(holder.IsOpen());
+    std::system(("rm -rf '" + dev + "'").c_str());
 }
 
 } // namespace

@@ -11,8 +11,10 @@
 #include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "tests/support/pty.h"
+#include "tests/support/sysfs_fixture.h"
 
 using testsupport::Pty;
+using testsupport::SysfsFixture;
 
 namespace {
 
@@ -77,53 +79,6 @@ TEST_F(PortScan, NothingToFind)
     EXPECT_TRUE(scan_serial_ports(dev + "/missing").empty());
 }
 
-// A device tree of the shape Linux gives sysfs, for the ports these tests name.
-class SysfsFixture {
-public:
-    explicit SysfsFixture(const std::string& root) : root(root)
-    {
-        const std::string usb = "devices/pci0000:00/0000:00:14.0/usb1";
-        file(usb + "/idVendor", "1d6b"); // the root hub: never the answer for a port below a device
-        file(usb + "/product", "xHCI Host Controller");
-        usb_device(usb + "/1-1", "1a86", "7523", "", "USB Serial");
-        tty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0");
-        usb_device(usb + "/1-2", "2341", "0043", "Arduino (www.arduino.cc)", "Arduino Uno");
-        tty("ttyACM0", usb + "/1-2/1-2:1.0/tty/ttyACM0");
-        usb_device(usb + "/1-3", "0403", "6001", "FTDI", "");
-        tty("ttyUSB1", usb + "/1-3/1-3:1.0/ttyUSB1");
-        usb_device(usb + "/1-4", "0403", "6015", "", "");
-        tty("ttyUSB2", usb + "/1-4/1-4:1.0/ttyUSB2");
-        file("devices/pnp0/00:01/00:01:0/00:01:0.0/uevent", "DEVTYPE=port");
-        tty("ttyS0", "devices/pnp0/00:01/00:01:0/00:01:0.0");
-    }
-
-private:
-    void file(const std::string& rel, const std::string& text)
-    {
-        std::string path = root + "/" + rel;
-        ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
-        std::ofstream(path) << text << "\n";
-    }
-    void usb_device(const std::string& dir, const std::string& vendor, const std::string& product_id,
-                    const std::string& maker, const std::string& product)
-    {
-        file(dir + "/idVendor", vendor);
-        file(dir + "/idProduct", product_id);
-        if (!maker.empty())
-            file(dir + "/manufacturer", maker);
-        if (!product.empty())
-            file(dir + "/product", product);
-    }
-    void tty(const std::string& name, const std::string& device_dir)
-    {
-        std::string cls = root + "/class/tty/" + name;
-        ASSERT_EQ(std::system(("mkdir -p '" + cls + "' '" + root + "/" + device_dir + "'").c_str()), 0);
-        ASSERT_EQ(symlink(("../../../" + device_dir).c_str(), (cls + "/device").c_str()), 0);
-    }
-
-    std::string root;
-};
-
 TEST_F(PortScan, DescriptionsComeFromTheDeviceTree)
 {
     std::string sys = dev + "/.sys";
@@ -131,19 +86,26 @@ TEST_F(PortScan, DescriptionsComeFromTheDeviceTree)
     struct Case {
         const char* device;
         const char* description;
+        bool plugged_in;
     };
     const Case cases[] = {
-        {"/dev/ttyUSB0", "USB Serial (1a86:7523)"},
-        {"/dev/ttyACM0", "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
-        {"/dev/ttyUSB1", "FTDI (0403:6001)"},
-        {"/dev/ttyUSB2", "USB serial adapter 0403:6015"},
-        {"/dev/ttyS0", "built-in serial port"},
-        {"/dev/rfcomm0", "Bluetooth serial port"},
-        {"/dev/ttyUSB7", ""}, // nothing known about it
-        {"/dev/pts/3", ""},
+        {"/dev/ttyUSB0", "QinHeng Electronics USB Serial (1a86:7523)", true},
+        {"/dev/ttyACM0", "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true},
+        {"/dev/ttyUSB1", "FTDI (0403:6001)", true},
+        {"/dev/ttyUSB2", "USB serial adapter 0403:6015", true},
+        {"/dev/ttyACM1", "USB Single Serial (1a86:55d4)", true},
+        {"/dev/ttyS0", "built-in serial port", false},
+        {"/dev/ttyAMA0", "built-in serial port", false},
+        {"/dev/ttyS4", "", false}, // no UART in that slot
+        {"/dev/rfcomm0", "Bluetooth serial port", true},
+        {"/dev/ttyUSB7", "", false}, // nothing known about it
+        {"/dev/pts/3", "", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(platform::serial_port_description(c.device, sys), c.description) << c.device;
+        EXPECT_EQ(platform::serial_port_plugged_in(c.device, sys), c.plugged_in) << c.device;
+        EXPECT_EQ(platform::serial_port_absent(c.device, sys), std::string(c.device) == "/dev/ttyS4") << c.device;
+    }
     EXPECT_EQ(platform::serial_port_description("/dev/ttyUSB0", dev + "/no-such-tree"), "");
 }
 
@@ -151,19 +113,20 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
 {
     std::string sys = dev + "/.sys";
     SysfsFixture tree(sys);
-    Pty free_port, held_port;
+    Pty free_port, held_port, empty_slot;
     std::string plain = dev + "/.plain";
     std::ofstream(plain) << "x";
     link("ttyUSB0", free_port.path());
     link("ttyACM0", held_port.path());
     link("ttyS0", plain);
+    link("ttyS4", empty_slot.path()); // opens, but the device tree says no UART is there
     link("ttyUSB9", "/nonexistent/pts");
     Cserial holder(held_port.path());
     ASSERT_TRUE(holder.OpenPort());
 
     using comport::OpenError;
     std::vector<PortFound> found = probe_serial_ports(dev, sys);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     struct Expect {
         std::string name;
         OpenError state;
@@ -172,7 +135,8 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
     const Expect expected[] = {
         {dev + "/ttyACM0", OpenError::Busy, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)"},
         {dev + "/ttyS0", OpenError::NotAPort, "built-in serial port"},
-        {dev + "/ttyUSB0", OpenError::Ok, "USB Serial (1a86:7523)"},
+        {dev + "/ttyS4", OpenError::Missing, ""},
+        {dev + "/ttyUSB0", OpenError::Ok, "QinHeng Electronics USB Serial (1a86:7523)"},
         {dev + "/ttyUSB9", OpenError::Missing, ""},
     };
     for (size_t i = 0; i < found.size(); ++i) {
@@ -181,6 +145,90 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
         EXPECT_EQ(found[i].description, expected[i].description) << found[i].name;
     }
     EXPECT_TRUE(holder.IsOpen()) << "the holder keeps its port";
+}
+
+TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
+{
+    struct Case {
+        const char* name;
+        gid_t group; // the node's group; (gid_t)-1 for no node at all
+        const char* joins;
+    };
+    const Case cases[] = {
+        {"ttyUSB0", 20, "dialout"}, // Debian's udev rules
+        {"ttyUSB1", 10, "uucp"},    // another system's choice
+        {"ttyUSB2", 0, "dialout"},  // never root's group
+        {"ttyUSB4", 5, "dialout"},  // nor tty, a pseudo-terminal's
+        {"ttyUSB3", static_cast<gid_t>(-1), "dialout"},
+    };
+    for (const Case& c : cases) {
+        std::string node = dev + "/" + c.name;
+        if (c.group != static_cast<gid_t>(-1)) {
+            std::ofstream(node) << "";
+            ASSERT_EQ(chown(node.c_str(), 0, c.group), 0) << "tests run as root";
+        }
+        std::string g = c.joins;
+        EXPECT_EQ(platform::serial_port_access_advice(node),
+                  "add your user to the " + g + " group (sudo adduser $USER " + g + "), then log in again")
+            << c.name;
+    }
+}
+
+// What the port window says, from what the start-up scan found and how the chosen port fared.
+TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
+{
+    using comport::OpenError;
+    const std::string s0 = dev + "/ttyS0", usb0 = dev + "/ttyUSB0", usb1 = dev + "/ttyUSB1", acm0 = dev + "/ttyACM0";
+    const PortFound builtin_free{s0, OpenError::Ok, "built-in serial port", false};
+    const PortFound builtin_denied{s0, OpenError::Denied, "built-in serial port", false};
+    const PortFound radio_free{usb0, OpenError::Ok, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound radio_denied{usb0, OpenError::Denied, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound radio_busy{usb0, OpenError::Busy, "QinHeng Electronics USB Serial (1a86:7523)", true};
+    const PortFound other_denied{usb1, OpenError::Denied, "", false};
+    const PortFound arduino_free{acm0, OpenError::Ok, "Arduino Uno (2341:0043)", true};
+    const PortFound empty_slot{dev + "/ttyS4", OpenError::Missing, "", false};
+
+    const std::string denied = "Permission denied for " + usb0 +
+                               ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";
+    const std::string busy = usb0 + " is in use by another program: close that program, then try again.";
+    const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
+    const std::string pick = "Pick the radio's port from the list.";
+    struct Case {
+        const char* what;
+        std::vector<PortFound> found;
+        std::string chosen;
+        OpenError chosen_error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"chosen port described", {builtin_free, radio_free}, usb0, OpenError::Ok,
+         usb0 + ": QinHeng Electronics USB Serial (1a86:7523)"},
+        {"chosen port the system says nothing about", {}, "/dev/pts/7", OpenError::Ok, ""},
+        {"first run, radio denied, the computer's own port denied too", {builtin_denied, empty_slot, radio_denied},
+         "NONE", OpenError::Ok, denied},
+        {"the port named in the permission sentence is a plugged-in one", {other_denied, radio_denied}, "NONE",
+         OpenError::Ok, denied},
+        {"chosen port denied", {radio_denied}, usb0, OpenError::Denied, denied},
+        {"chosen port works, the radio's is denied", {arduino_free, radio_denied}, acm0, OpenError::Ok, denied},
+        {"another program holds the radio", {builtin_free, radio_busy}, "NONE", OpenError::Ok, busy},
+        {"another program took the chosen port after the scan", {radio_free}, usb0, OpenError::Busy, busy},
+        {"permission comes before a held port", {radio_busy, other_denied}, "NONE", OpenError::Ok,
+         "Permission denied for " + usb1 +
+             ": add your user to the dialout group (sudo adduser $USER dialout), then log in again."},
+        {"nothing at all", {}, "NONE", OpenError::Ok, nothing},
+        {"only an empty UART slot", {empty_slot}, "NONE", OpenError::Ok, nothing},
+        {"saved port gone and nothing else", {empty_slot}, usb0, OpenError::Missing, nothing},
+        {"saved port gone, others there", {builtin_free}, usb0, OpenError::Missing,
+         usb0 + " is not there: plug in the radio's USB cable, or choose another port."},
+        {"saved port gone, the radio is back under a name we may not open", {radio_denied}, usb1,
+         OpenError::Missing, denied},
+        {"ports to pick from", {builtin_free, radio_free}, "NONE", OpenError::Ok, pick},
+        {"NONE chosen after a failed port: its reason is stale", {radio_free}, "NONE", OpenError::Denied, pick},
+        {"saved name is no serial port", {radio_free}, dev + "/.plain", OpenError::NotAPort,
+         dev + "/.plain is not a serial port: choose the radio's serial port instead."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(port_window_text(c.found, c.chosen, c.chosen_error), c.text) << c.what;
 }
 
 TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAreNot)
@@ -200,7 +248,7 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
 
     std::ostringstream out, err;
     EXPECT_EQ(list_ports(out, err, dev, sys), 0);
-    EXPECT_EQ(out.str(), dev + "/ttyUSB0\tUSB Serial (1a86:7523)\n" + dev + "/ttyUSB5\n");
+    EXPECT_EQ(out.str(), dev + "/ttyUSB0\tQinHeng Electronics USB Serial (1a86:7523)\n" + dev + "/ttyUSB5\n");
     EXPECT_EQ(err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, dev + "/ttyACM0") + "\n")
         << "a missing port, or something that is no port, is left out without a word";
 

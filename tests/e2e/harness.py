@@ -150,11 +150,14 @@ class Radio(Program):
         self.proc.stdout.close()
 
 
-def in_sandbox(argv, ports=None):
-    """argv run with a private /dev that holds only these ports ({name: path})."""
+def in_sandbox(argv, ports=None, sysfs=None):
+    """argv run with a private /dev that holds only these ports ({name: path}), and with the
+    folder sysfs, when given, as its /sys."""
     binds = []
     for name, path in (ports or {}).items():
         binds += ["--port", f"{name}={path}"]
+    if sysfs:
+        binds += ["--sys", sysfs]
     # Through this interpreter: a python3 found on PATH may be a slow wrapper.
     return [sys.executable, SANDBOX, *binds, "--", *argv]
 

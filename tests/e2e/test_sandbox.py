@@ -3,8 +3,10 @@ that it refuses to run at all rather than on the machine's /dev."""
 import ctypes
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -129,6 +131,19 @@ class SandboxTest(unittest.TestCase):
         self.assertEqual(code, SKIP)
         self.assertFalse(os.path.exists(marker), "the command must not run on the machine's /dev")
 
+    def test_a_folder_stands_in_for_sys(self):
+        tree = tempfile.mkdtemp(prefix="zorv-sys-")
+        self.addCleanup(shutil.rmtree, tree, True)
+        os.makedirs(os.path.join(tree, "class", "tty", "ttyUSB0"))
+        with open(os.path.join(tree, "class", "tty", "ttyUSB0", "type"), "w") as f:
+            f.write("marker\n")
+        look = ["sh", "-c", "cat /sys/class/tty/ttyUSB0/type 2>/dev/null; ls -A /sys | tr '\\n' ' '"]
+        done = subprocess.run(in_sandbox(look, sysfs=tree), capture_output=True, text=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout.split(), ["marker", "class"], "the folder, and only it, is /sys")
+        done = subprocess.run(in_sandbox(look), capture_output=True, text=True, timeout=30)
+        self.assertNotIn("marker", done.stdout, "without --sys the command sees the system's own")
+
     def test_bad_use_is_an_error_not_a_skip(self):
         radio = Radio()
         self.addCleanup(radio.close)
@@ -139,6 +154,8 @@ class SandboxTest(unittest.TestCase):
             "name of a basic node": ["--port", f"null={radio.path}", "true"],
             "no command": ["--port", f"ttyUSB0={radio.path}"],
             "unknown option": ["--bind", "x", "true"],
+            "no folder for /sys": ["--sys", "/nonexistent", "true"],
+            "--sys without a folder": ["--sys"],
         }
         for what, args in cases.items():
             with self.subTest(what):

@@ -1,0 +1,136 @@
+"""End-to-end: the port window's explanation as a user meets it. The real program runs as an
+unprivileged user (nobody, with or without the dialout group) in a /dev of its own
+(tests/sandbox); what it shows below the port list is compared, pixel by pixel, with the
+program's own port window showing the expected text (port_window_text). Switching users
+needs root."""
+import fcntl
+import grp
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xdo  # noqa: E402
+from harness import BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, in_sandbox, run_tests, wait_until  # noqa: E402,E501
+
+USER = "nobody"
+EXPLANATION = (10, 36, 335, 56)  # the line below the list: x, y, width, height
+DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
+          "(sudo adduser $USER dialout), then log in again.")
+
+
+def usb_sysfs(root):
+    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
+    usb = "devices/pci0000:00/0000:00:14.0/usb1/1-1"
+    own = f"{usb}/1-1:1.0/ttyUSB0/tty/ttyUSB0"
+    os.makedirs(os.path.join(root, own))
+    os.makedirs(os.path.join(root, "class/tty"))
+    for name, text in {"idVendor": "1a86", "idProduct": "7523", "manufacturer": "QinHeng Electronics",
+                       "product": "USB Serial"}.items():
+        with open(os.path.join(root, usb, name), "w") as f:
+            f.write(text + "\n")
+    os.symlink("../../../ttyUSB0", os.path.join(root, own, "device"))
+    os.symlink("../../" + own, os.path.join(root, "class/tty/ttyUSB0"))
+    os.chmod(root, 0o755)
+
+
+class PortWindowTest(unittest.TestCase):
+    def setUp(self):
+        self.home = Home()
+        self.radio = Radio("--silent")
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="zorv-pw-")
+        # The port as udev makes it on Debian: root:dialout, 0660.
+        os.chown(self.radio.path, 0, grp.getgrnam("dialout").gr_gid)
+        os.chmod(self.radio.path, 0o660)
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait(5)
+        self.radio.close()
+        self.home.remove()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, cmd):
+        env = dict(os.environ, HOME=self.home.path)
+        p = subprocess.Popen(cmd, env=env)
+        self.procs.append(p)
+        return p
+
+    def explanation_of(self, wid):
+        return xdo.pixels(wid, *EXPLANATION)
+
+    def expected_picture(self, text):
+        """The explanation area of the program's own port window showing `text`."""
+        ref = self.start([os.path.join(BIN, "port_window_text"), text])
+        wid = xdo.find_window(PORTS_TITLE, 10)
+        xdo.wait_drawn(wid)
+        picture = wait_until(lambda: self.explanation_of(wid), 5)
+        xdo.screenshot(wid, os.path.join(self.tmp, "expected.png"))
+        ref.kill()
+        ref.wait(5)
+        wait_until(lambda: not xdo.titled(PORTS_TITLE), 5)
+        return picture
+
+    def assert_explains(self, text, groups=(), sysfs=None, ports=None):
+        """Runs the real program as an unprivileged user and checks the line under the list."""
+        expected = self.expected_picture(text)
+        self.assertGreater(len(set(expected[i:i + 3] for i in range(0, len(expected), 3))), 1, "text is drawn")
+        uid = pwd.getpwnam(USER).pw_uid
+        for top, dirs, files in os.walk(self.home.path):
+            for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
+                os.chown(name, uid, -1)
+        ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
+        user = ["setpriv", "--reuid", USER, "--regid", grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name, *ids, "--"]
+        app = self.start(in_sandbox([*user, os.path.join(BIN, "zorvsetime")], ports, sysfs))
+        wid = xdo.find_window(PORTS_TITLE, 20)  # no answer: the watchdog opens it
+        xdo.wait_drawn(wid)
+        same = wait_until(lambda: self.explanation_of(wid) == expected, 5, step=0.2)
+        if not same:
+            xdo.screenshot(wid, os.path.join(self.tmp, "shown.png"))
+            keep = tempfile.mkdtemp(prefix="zorv-pw-failed-")
+            for f in ("expected.png", "shown.png"):
+                shutil.copy(os.path.join(self.tmp, f), keep)
+            self.fail(f"the port window does not say {text!r}; pictures in {keep}")
+        self.assertIsNone(app.poll(), "still running")
+
+    def test_without_dialout_the_window_says_permission_denied(self):
+        self.assert_explains(DENIED, ports={RADIO_PORT_NAME: self.radio.path})
+        self.assertFalse(self.radio.seen(), "nothing reached the port")
+
+    def test_with_dialout_the_window_names_the_usb_device(self):
+        sysfs = os.path.join(self.tmp, "sys")
+        usb_sysfs(sysfs)
+        self.home.save_port(RADIO_PORT)
+        self.assert_explains(f"{RADIO_PORT}: QinHeng Electronics USB Serial (1a86:7523)", groups=["dialout"],
+                             sysfs=sysfs, ports={RADIO_PORT_NAME: self.radio.path})
+        self.assertTrue(self.radio.wait_for("cat"), "the program used the port")
+
+    def test_a_port_held_by_another_program_is_named(self):
+        # Another program (this test) holds the port as a terminal program would.
+        fd = os.open(self.radio.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            self.assert_explains(f"{RADIO_PORT} is in use by another program: close that program, then try again.",
+                                 groups=["dialout"], ports={RADIO_PORT_NAME: self.radio.path})
+        finally:
+            os.close(fd)
+
+    def test_nothing_plugged_in(self):
+        self.assert_explains("No serial ports found. Is the radio plugged in and switched on?", groups=["dialout"])
+
+
+if __name__ == "__main__":
+    if os.geteuid() != 0:
+        # The sandbox alone would run the program as this user, who may open the port.
+        if os.environ.get("CI"):
+            sys.exit("FAIL: running the program as another user needs root, and CI has it")
+        print("SKIP: running the program as another user needs root", file=sys.stderr)
+        sys.exit(SKIP)
+    run_tests(needs_sandbox=True)

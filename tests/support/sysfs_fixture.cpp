@@ -1,0 +1,64 @@
+#include "tests/support/sysfs_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace testsupport {
+
+const char* const SysfsFixture::usb_bus = "devices/pci0000:00/0000:00:14.0/usb1";
+
+SysfsFixture::SysfsFixture(const std::string& root) : root(root)
+{
+    const std::string usb = usb_bus;
+    file(usb + "/idVendor", "1d6b"); // the root hub: never the answer for a port below a device
+    file(usb + "/product", "xHCI Host Controller");
+    usb_device(usb + "/1-1", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+    tty("ttyUSB0", usb + "/1-1/1-1:1.0/ttyUSB0"); // usb-serial: a port device below the interface
+    usb_device(usb + "/1-2", "2341", "0043", "Arduino (www.arduino.cc)", "Arduino Uno");
+    tty("ttyACM0", usb + "/1-2/1-2:1.0"); // cdc-acm: the tty hangs on the interface itself
+    usb_device(usb + "/1-3", "0403", "6001", "FTDI", "");
+    tty("ttyUSB1", usb + "/1-3/1-3:1.0/ttyUSB1");
+    usb_device(usb + "/1-4", "0403", "6015", "", "");
+    tty("ttyUSB2", usb + "/1-4/1-4:1.0/ttyUSB2");
+    usb_device(usb + "/1-5", "1a86", "55d4", "", "USB Single Serial");
+    tty("ttyACM1", usb + "/1-5/1-5:1.0");
+    tty("ttyS0", "devices/pnp0/00:01", "4");          // a 16550A the firmware names
+    tty("ttyS4", "devices/platform/serial8250", "0"); // an empty UART slot
+    tty("ttyAMA0", "devices/platform/soc/fe201000.serial", "83");
+}
+
+void SysfsFixture::file(const std::string& rel, const std::string& text)
+{
+    std::string path = root + "/" + rel;
+    ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+    std::ofstream(path) << text << "\n";
+}
+
+void SysfsFixture::usb_device(const std::string& dir, const std::string& vendor, const std::string& product_id,
+                              const std::string& maker, const std::string& product)
+{
+    file(dir + "/idVendor", vendor);
+    file(dir + "/idProduct", product_id);
+    if (!maker.empty())
+        file(dir + "/manufacturer", maker);
+    if (!product.empty())
+        file(dir + "/product", product);
+}
+
+void SysfsFixture::tty(const std::string& name, const std::string& device_dir, const std::string& type)
+{
+    std::string own = device_dir + "/tty/" + name;
+    file(own + "/dev", "188:0");
+    if (!type.empty())
+        file(own + "/type", type);
+    std::string device_name = device_dir.substr(device_dir.rfind('/') + 1);
+    ASSERT_EQ(symlink(("../../../" + device_name).c_str(), (root + "/" + own + "/device").c_str()), 0);
+    ASSERT_EQ(std::system(("mkdir -p '" + root + "/class/tty'").c_str()), 0);
+    ASSERT_EQ(symlink(("../../" + own).c_str(), (root + "/class/tty/" + name).c_str()), 0);
+}
+
+} // namespace testsupport
