@@ -35,6 +35,37 @@ OpenError open_failure(DWORD err)
     }
 }
 
+// Copies the line settings between the Windows DCB and ours, which share their field
+// names; DCBlength stays each record's own.
+template <class From, class To>
+void copy_line(const From& f, To& t)
+{
+    t.BaudRate = f.BaudRate;
+    t.fBinary = f.fBinary;
+    t.fParity = f.fParity;
+    t.fOutxCtsFlow = f.fOutxCtsFlow;
+    t.fOutxDsrFlow = f.fOutxDsrFlow;
+    t.fDtrControl = f.fDtrControl;
+    t.fDsrSensitivity = f.fDsrSensitivity;
+    t.fTXContinueOnXoff = f.fTXContinueOnXoff;
+    t.fOutX = f.fOutX;
+    t.fInX = f.fInX;
+    t.fErrorChar = f.fErrorChar;
+    t.fNull = f.fNull;
+    t.fRtsControl = f.fRtsControl;
+    t.fAbortOnError = f.fAbortOnError;
+    t.XonLim = f.XonLim;
+    t.XoffLim = f.XoffLim;
+    t.ByteSize = f.ByteSize;
+    t.Parity = f.Parity;
+    t.StopBits = f.StopBits;
+    t.XonChar = f.XonChar;
+    t.XoffChar = f.XoffChar;
+    t.ErrorChar = f.ErrorChar;
+    t.EofChar = f.EofChar;
+    t.EvtChar = f.EvtChar;
+}
+
 } // namespace
 
 Handle open_port(const std::string& device, OpenError* why)
@@ -69,30 +100,7 @@ bool get_state(Handle h, DCB& dcb)
     if (!h || !GetCommState(h->h, &d))
         return false;
     dcb.DCBlength = d.DCBlength;
-    dcb.BaudRate = d.BaudRate;
-    dcb.fBinary = d.fBinary;
-    dcb.fParity = d.fParity;
-    dcb.fOutxCtsFlow = d.fOutxCtsFlow;
-    dcb.fOutxDsrFlow = d.fOutxDsrFlow;
-    dcb.fDtrControl = d.fDtrControl;
-    dcb.fDsrSensitivity = d.fDsrSensitivity;
-    dcb.fTXContinueOnXoff = d.fTXContinueOnXoff;
-    dcb.fOutX = d.fOutX;
-    dcb.fInX = d.fInX;
-    dcb.fErrorChar = d.fErrorChar;
-    dcb.fNull = d.fNull;
-    dcb.fRtsControl = d.fRtsControl;
-    dcb.fAbortOnError = d.fAbortOnError;
-    dcb.XonLim = d.XonLim;
-    dcb.XoffLim = d.XoffLim;
-    dcb.ByteSize = d.ByteSize;
-    dcb.Parity = d.Parity;
-    dcb.StopBits = d.StopBits;
-    dcb.XonChar = d.XonChar;
-    dcb.XoffChar = d.XoffChar;
-    dcb.ErrorChar = d.ErrorChar;
-    dcb.EofChar = d.EofChar;
-    dcb.EvtChar = d.EvtChar;
+    copy_line(d, dcb);
     return true;
 }
 
@@ -102,30 +110,7 @@ bool set_state(Handle h, const DCB& dcb)
     d.DCBlength = sizeof(d);
     if (!h || !GetCommState(h->h, &d))
         return false;
-    d.BaudRate = dcb.BaudRate;
-    d.fBinary = dcb.fBinary;
-    d.fParity = dcb.fParity;
-    d.fOutxCtsFlow = dcb.fOutxCtsFlow;
-    d.fOutxDsrFlow = dcb.fOutxDsrFlow;
-    d.fDtrControl = dcb.fDtrControl;
-    d.fDsrSensitivity = dcb.fDsrSensitivity;
-    d.fTXContinueOnXoff = dcb.fTXContinueOnXoff;
-    d.fOutX = dcb.fOutX;
-    d.fInX = dcb.fInX;
-    d.fErrorChar = dcb.fErrorChar;
-    d.fNull = dcb.fNull;
-    d.fRtsControl = dcb.fRtsControl;
-    d.fAbortOnError = dcb.fAbortOnError;
-    d.XonLim = dcb.XonLim;
-    d.XoffLim = dcb.XoffLim;
-    d.ByteSize = dcb.ByteSize;
-    d.Parity = dcb.Parity;
-    d.StopBits = dcb.StopBits;
-    d.XonChar = dcb.XonChar;
-    d.XoffChar = dcb.XoffChar;
-    d.ErrorChar = dcb.ErrorChar;
-    d.EofChar = dcb.EofChar;
-    d.EvtChar = dcb.EvtChar;
+    copy_line(dcb, d);
     return SetCommState(h->h, &d) != 0;
 }
 
