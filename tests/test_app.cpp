@@ -19,6 +19,7 @@
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "zorv_version.h"
+#include "tests/support/app_state.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
@@ -42,14 +43,8 @@ protected:
 
     void SetUp() override
     {
-        Fl::remove_timeout(get_message);
-        Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
-        bytes_read = 0;
-        Waiting_for_Response = 0;
+        testsupport::reset_connection_state();
         progstatus.serial_port = "NONE";
-        sel_comm_port->clear();
-        sel_comm_port->add("NONE");
         for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
             w->hide();
     }

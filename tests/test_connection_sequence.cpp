@@ -24,6 +24,7 @@
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "tests/support/app_state.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 
@@ -224,16 +225,7 @@ protected:
 
     static void TearDownTestSuite() { std::filesystem::remove_all(home); }
 
-    void SetUp() override
-    {
-        Fl::remove_timeout(get_message);
-        Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
-        bytes_read = 0;
-        Waiting_for_Response = 0;
-        sel_comm_port->clear();
-        sel_comm_port->add("NONE");
-    }
+    void SetUp() override { testsupport::reset_connection_state(); }
 
     void TearDown() override
     {
