@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program without a window, for scripts, boot and plug-in: --set-time, --list-ports,
 // --version and --help. No toolkit here; main hands in the settings reader.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // zorvsetime: sets a uBITX transceiver's real-time clock from this computer's UTC clock.
 
 #include <FL/Fl.H>

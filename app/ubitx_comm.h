@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The link to the radio: opens a port with the radio's line settings, sends commands,
 // waits for the answer and for the second boundary, and scans for ports. No toolkit here,
 // so that it also builds without one.

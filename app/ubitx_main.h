@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Application control: start-up, the one-second tick, connection and "Set Time".
 #pragma once
 

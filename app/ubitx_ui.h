@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The program's four windows: builders and the widgets they make.
 #pragma once
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Drives the program's own "Set Time" path, then a naive sender, against a radio on the
 // given port; the radio reports when each command arrived. Also times the port scan and
 // the CPU each press costs.

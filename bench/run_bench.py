@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """How close to the UTC second boundary the radio receives the set-clock command, from the
 window's "Set Time" and from the command line, the CPU each costs, and what the program
 costs while idle. Run through bench/run. The windowed programs run with a private /dev

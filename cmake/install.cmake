@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installs zorvsetime as a desktop program (program, menu entry, icon, manual page) and
 # lets CPack build a Debian package of it: `cmake --install`, `cpack -G DEB`.
 include(GNUInstallDirs)

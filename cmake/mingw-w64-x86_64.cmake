@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross-building for 64-bit Windows from Debian (g++-mingw-w64-x86-64):
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DZORV_GUI=OFF
 # The -posix compilers: the default thread model lacks std::thread and std::mutex.

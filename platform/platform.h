@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the program needs from the operating system besides the serial port itself
 // (that is serial/comport.h). One source file per system implements it:
 // platform_posix.cpp, ...; CMake picks the file.

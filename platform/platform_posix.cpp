@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The platform seam over POSIX: $HOME, /dev, CLOCK_REALTIME, the kernel's clock state.
 
 #include "platform/platform.h"

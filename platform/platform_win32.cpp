@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The platform seam over Windows: %USERPROFILE%, COM0 to COM254, the precise system time.
 
 #include "platform/platform.h"

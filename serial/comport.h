@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The operating system's serial interface, as Cserial needs it, and nothing more.
 // The records and calls keep the Windows communications API's meaning, so that each
 // platform only has to provide this header's functions (comport_posix.cpp, ...).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // POSIX serial ports over termios.
 //
 // Ports are opened non-blocking (an open must never hang on a modem line) and stay so:

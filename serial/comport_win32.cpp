@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Windows serial ports over the communications API: "//./" + the port name, opened
 // exclusively (share mode 0) for synchronous I/O. The DCB and COMMTIMEOUTS records of
 // comport.h mirror the Windows ones field for field, so this file only copies them across.

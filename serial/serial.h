@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Serial port device: one object owns at most one port, opened exclusively, with
 // fixed line settings (8 data bits, no parity, no flow control) and time-outs.
 // Failures show only as results; on a closed device every transfer returns false or 0.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application in-process, with several simulated radios: each radio is the far end
 // of a pseudo-terminal that the test holds. Driven through the program's own functions
 // and the toolkit loop.

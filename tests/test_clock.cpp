@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The clock behind the platform seam: the system clock's state as the kernel reports it
 // (through a scripted fake of the one call), the absolute-time sleep, and the wait for the
 // second boundary built on them.

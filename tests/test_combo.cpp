@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Combo box, list box and pop-up list, driven in a real window with toolkit events.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The command line in-process, with the kernel's clock state scripted and radios on
 // pseudo-terminals. Nothing here scans /dev: --list-ports is tested over a folder of links
 // in test_port_scan.

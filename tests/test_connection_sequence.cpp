@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The connection sequence in time: the connecting notice during its one-second pause,
 // and the watchdog's verdict when the tick falls due inside that pause. The radio is the
 // far end of a pseudo-terminal that the test holds.

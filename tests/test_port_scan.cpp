@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The port scan, without a display: a folder of links stands in for /dev.
 #include <gtest/gtest.h>
 

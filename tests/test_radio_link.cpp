@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The radio link on real pseudo-terminals: what reaches the radio, and the reply poll.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cserial on real pseudo-terminals: the far end of each pair plays the radio.
 #include <gtest/gtest.h>
 

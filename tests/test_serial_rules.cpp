@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Cserial's rules over a scripted serial interface: what it asks of the driver, and
 // what it does when the driver reports something or fails.
 #include <gtest/gtest.h>

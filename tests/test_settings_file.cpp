@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The preferences file on its way to the toolkit: only a file its reader handles is
 // parsed; anything else is set aside next to it and the defaults apply. Loads and saves
 // run in a child process, so that a crash or a hang shows as a failed case.

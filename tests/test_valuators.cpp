@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Wheel-aware valuators driven with real toolkit wheel events inside a shown window.
 #include <gtest/gtest.h>
 

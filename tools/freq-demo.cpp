@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // freq-demo: one frequency control in a window. Every change notification prints
 // the value in base units on a line of its own, so a script can follow it.
 // Usage: freq-demo [format [start value]]   (defaults: 8 digits, 7074000)

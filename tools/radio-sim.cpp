@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // radio-sim: a stand-in for the uBITX transceiver's CAT port, on a pseudo-terminal.
 //
 // It prints the path of the port end on its first line, then one line per thing the

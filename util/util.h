@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // General-purpose helpers: power-of-two rounding, version numbers, a bounded
 // string copy, socket options, rolling hashes and hex/binary renderings.
 //

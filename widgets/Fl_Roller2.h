@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A roller that also follows the mouse wheel: ten steps per wheel unit, a
 // hundred with Shift, toward the maximum when the wheel turns toward the user.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Frequency display and entry control: a row of 4 to 10 large digit cells with
 // a fixed decimal point, like a radio's frequency readout. The value is a count
 // of base units (Hz); the cells show it in thousands (kHz) with 1 to 3 decimals.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Combo box, list box and their pop-up list.
 //
 // Fl_ComboBox is a value field, an arrow button and a pop-up list that opens

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Toolkit valuators and spinner that also follow the mouse wheel while the
 // pointer is over them: one step per wheel unit, ten with Shift, and the
 // widget's callback after every wheel step.

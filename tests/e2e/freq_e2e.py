@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end: a person clicks the frequency control of freq-demo and types a frequency;
 the demo prints every change notification, which must match what was entered."""
 import os

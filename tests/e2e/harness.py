@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """What the end-to-end scripts, the demo, the screenshots tool and the benchmark share:
 where the build is, the programs they start (the real zorvsetime in a private /dev, the
 simulated radio, the widget demos), what the program's windows and settings file look

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Drives the list box demo as a person would and checks what its callback saw."""
 import os
 import subprocess

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Starts an installed zorvsetime as the unprivileged user nobody in a /dev of its own (no
 serial port) with a fresh home folder, and checks that it opens its windows: the main
 window, titled with the version, and the port window. Usage: run_installed.py PROGRAM

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end: the real program against the simulated radio, used through its windows.
 The program runs with a private /dev where the radio's port is its only serial port."""
 import os

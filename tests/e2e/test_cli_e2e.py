@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end: the real program's command line against the simulated radio, with no X
 display. Only ports named with --port are used: nothing here scans /dev, so no sandbox is
 needed (test_cli_devices_e2e has the cases that do)."""

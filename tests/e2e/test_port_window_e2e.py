@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """End-to-end: the port window's explanation as a user meets it. The real program runs as an
 unprivileged user (nobody, with or without the dialout group) in a /dev of its own
 (tests/sandbox); what it shows below the port list is compared, pixel by pixel, with the

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The simulated radio: what it answers and what it reports, seen from the port end."""
 import json
 import os

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Small helpers for driving real windows with xdotool (real XTEST input)."""
 
 import functools

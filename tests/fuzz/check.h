@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A failed check in a fuzz target aborts, so that libFuzzer keeps the input that did it.
 #pragma once
 

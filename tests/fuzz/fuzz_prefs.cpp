@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target over the preferences file guard, in both directions:
 // - a text the guard accepts is parsed by the toolkit, every entry of every group is read
 //   back and the file rewritten, and the program's own load leaves it in place;

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer target over the text helpers: each input is used as bytes, as a
 // text, as a copy size and as a value/width pair, and every result is checked
 // against what the function promises.

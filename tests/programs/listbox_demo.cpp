@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One window with one list box, set up like the port selector. Every time the
 // list box calls back, one line with what it shows and its index goes to stdout,
 // so that a test driving the window from outside can follow the picks.

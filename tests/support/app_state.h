@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Application control back at rest between in-process tests: no timers, no open port,
 // no answer, no watchdog, and a port list holding only "NONE".
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A scripted stand-in for the kernel's clock-state call (adjtimex): a test binary that links
 // fake_adjtimex.cpp gets it in place of the C library's, so the clock's state is whatever
 // the test says, whatever the machine's clock is doing.

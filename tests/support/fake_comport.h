@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A scripted stand-in for the operating system's serial interface, for the rules a real
 // port cannot show: what the driver reports, and calls that fail.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Shared set-up for in-process GUI tests: the display is opened once, in a gtest
 // Environment, so that listing the tests works without a display.
 #pragma once

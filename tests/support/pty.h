@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A pseudo-terminal pair standing in for a serial line: the test holds the far end
 // (what the radio would see) and hands the port path to the code under test.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A device tree of the shape Linux gives sysfs, for tests of the port descriptions: each
 // class/tty entry links to the tty's folder below its device, whose `device` link points
 // back up to that device.

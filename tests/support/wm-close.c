@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* wm-close WINDOW-ID: asks a window to close, as a window manager's close box does
  * (a WM_DELETE_WINDOW message). Tests run without a window manager. */
 #include <X11/Xlib.h>

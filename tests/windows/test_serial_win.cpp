@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The serial device over the Windows communications API, run under Wine against a COM
 // port that Wine maps to the simulated radio's pseudo-terminal (ZORV_COM names it).
 // Wine does not reproduce an exclusive open (a second open succeeds), the DTR read-back
