@@ -160,7 +160,7 @@ std::string serial_port_access_advice(const std::string& device)
 
 UtcTime utc_time()
 {
-    timespec ts;
+    timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return UtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }
