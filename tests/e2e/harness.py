@@ -176,10 +176,10 @@ def sandbox_problem():
 
 
 class App:
-    """The real program, in a private /dev holding only the given ports ({name: path}),
-    with HOME set to a folder of the caller's own."""
+    """The real program (the build's, or the command line `program`), in a private /dev
+    holding only the given ports ({name: path}), with HOME set to a folder of the caller's own."""
 
-    def __init__(self, home, env_home=True, ports=None):
+    def __init__(self, home, env_home=True, ports=None, program=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -188,7 +188,7 @@ class App:
         else:
             env["HOME"] = env_home
         # The sandbox execs the program: this is the program's own process.
-        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env)
+        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports), env=env)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)
