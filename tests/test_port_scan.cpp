@@ -4,6 +4,7 @@
 // The port scan, without a display: a folder of links stands in for /dev.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -151,7 +152,7 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
     std::ofstream(sys + "/firmware/devicetree/base/soc/serial@7e201000/bluetooth/status", std::ios::binary)
         << "disabled" << '\0';
     EXPECT_EQ(platform::serial_port_description("/dev/ttyAMA0", sys), "the board's own serial port (serial1)");
-    std::system(("rm -r '" + sys + "/firmware/devicetree/base/aliases'").c_str());
+    ASSERT_GT(std::filesystem::remove_all(sys + "/firmware/devicetree/base/aliases"), 0u);
     EXPECT_EQ(platform::serial_port_description("/dev/ttyS0", sys), "the board's own serial port");
 }
 
