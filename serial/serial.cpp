@@ -43,6 +43,9 @@ bool Cserial::OpenPort()
     if (hPort == INVALID_HANDLE)
         return false;
     if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
+        // A port reported as not opened must not stay held.
+        if (IsOpen())
+            CloseHandle();
         eOpenError = OpenError::Failed;
         return false;
     }
@@ -104,22 +107,21 @@ void Cserial::FlushBuffer()
 
 bool Cserial::WriteByte(char byte)
 {
+    dwWritten = 0;
     if (!IsOpen())
         return false;
-    dwWritten = 0;
     return comport::write(hPort, &byte, 1, &dwWritten);
 }
 
 int Cserial::WriteBuffer(const char* buf, int n)
 {
-    if (!IsOpen())
+    dwWritten = 0;
+    if (!IsOpen() || n <= 0)
         return 0;
-    if (n <= 0) {
+    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten)) {
         dwWritten = 0;
         return 0;
     }
-    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten))
-        return 0;
     return static_cast<int>(dwWritten);
 }
 
@@ -127,8 +129,10 @@ bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_mul
                                        uint32_t write_multiplier, uint32_t write_constant)
 {
     bLastOk = get_timeouts(hPort, ctoSaved);
-    if (!bLastOk)
+    if (!bLastOk) {
+        CloseHandle();
         return false;
+    }
     ctoActive.ReadIntervalTimeout = read_interval;
     ctoActive.ReadTotalTimeoutMultiplier = read_multiplier;
     ctoActive.ReadTotalTimeoutConstant = read_constant;
