@@ -107,21 +107,22 @@ void Cserial::FlushBuffer()
 
 bool Cserial::WriteByte(char byte)
 {
-    dwWritten = 0;
     if (!IsOpen())
         return false;
+    dwWritten = 0;
     return comport::write(hPort, &byte, 1, &dwWritten);
 }
 
 int Cserial::WriteBuffer(const char* buf, int n)
 {
-    dwWritten = 0;
-    if (!IsOpen() || n <= 0)
+    if (!IsOpen())
         return 0;
-    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten)) {
+    if (n <= 0) {
         dwWritten = 0;
         return 0;
     }
+    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten))
+        return 0;
     return static_cast<int>(dwWritten);
 }
 
@@ -129,10 +130,8 @@ bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_mul
                                        uint32_t write_multiplier, uint32_t write_constant)
 {
     bLastOk = get_timeouts(hPort, ctoSaved);
-    if (!bLastOk) {
-        CloseHandle();
+    if (!bLastOk)
         return false;
-    }
     ctoActive.ReadIntervalTimeout = read_interval;
     ctoActive.ReadTotalTimeoutMultiplier = read_multiplier;
     ctoActive.ReadTotalTimeoutConstant = read_constant;

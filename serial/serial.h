@@ -37,7 +37,8 @@ public:
 
     // True when `name` could be opened now; the trial open is released at once and this object is untouched.
     bool CheckPort(std::string name);
-    // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed.
+    // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed,
+    // whichever step failed.
     bool OpenPort();
     // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
@@ -45,7 +46,8 @@ public:
     // Why the last OpenPort found the port unusable (OpenError::Ok after a good open).
     comport::OpenError LastOpenError() const { return eOpenError; }
 
-    // Bytes moved by the last WriteByte or WriteBuffer: 0 when it failed or the device was closed.
+    // Bytes moved by the last WriteByte or WriteBuffer on the open device; a write to a closed
+    // device leaves it as it was, so judge a write by its own result.
     uint32_t GetBytesWritten() const { return dwWritten; }
     uint32_t GetBytesRead() const { return dwRead; }        // always 0: reads return their counts
 
@@ -64,13 +66,14 @@ public:
     int WriteBuffer(const char* buf, int n);
 
     // Applies these millisecond time-outs, keeping the port's old ones for ClosePort; false closes the port
-    // when they cannot be read or applied.
+    // when they cannot be applied, and leaves it open when the old ones cannot be read.
     bool SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
                                   uint32_t write_multiplier, uint32_t write_constant);
     // The time-outs in force after open: 50 ms for any read, 50 ms per byte written.
     bool SetCommTimeout();
     // Sets the line (no flow control, DTR and RTS at their rest levels) and the time-outs; false closes the
-    // port when either cannot be set. The parity-enable word is not used.
+    // port when the line cannot be set, and as SetCommunicationTimeouts does for the time-outs. The
+    // parity-enable word is not used.
     bool ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t parity_enable, uint8_t parity,
                         uint8_t stop_bits);
 

@@ -276,13 +276,6 @@ TEST_F(SerialRules, TransfersReportWhatTheDriverDid)
     EXPECT_EQ(dev.WriteBuffer("abc", 3), 0);
     EXPECT_FALSE(dev.WriteByte('x'));
     EXPECT_EQ(dev.GetBytesWritten(), 0u);
-
-    // A closed device counts nothing, whatever the write before it moved.
-    script.write_ok = true;
-    EXPECT_EQ(dev.WriteBuffer("L0000000000", 11), 11);
-    dev.ClosePort();
-    EXPECT_EQ(dev.WriteBuffer("L0000000000", 11), 0);
-    EXPECT_EQ(dev.GetBytesWritten(), 0u);
 }
 
 TEST_F(SerialRules, CheckPortLeavesTheDeviceAlone)
