@@ -241,10 +241,10 @@ bool status::saveLastState()
 
 void status::loadLastState()
 {
-    char port[500] = "NONE";
+    char port[PORT_NAME_MAX + 2] = "NONE";
     if (prefs_file_ready()) {
         Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
-        prefs.get("serial_port", port, "NONE", 499);
+        prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
     }
     serial_port = port;
     // Linux device names are stored as they are listed, or by their bare name.

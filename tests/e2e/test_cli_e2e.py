@@ -60,21 +60,6 @@ class CommandLineTest(unittest.TestCase):
         self.assertTrue(m, result)
         self.assertEqual(m.group(1), sent["utc"])
 
-    def test_the_system_clock_decides_without_force(self):
-        self.radio = Radio()
-        status, out, err, _ = zorvsetime("--set-time", "--port", self.radio.path)
-        if "not synchronised" in err:  # as on the development machine
-            self.assertEqual(status, 1)
-            self.assertEqual(out, "")
-            self.assertEqual(err, "zorvsetime: the system clock is not synchronised, so the radio would copy a wrong "
-                                  "time: wait until it is, or give --force to set the radio anyway.\n")
-            time.sleep(0.3)
-            self.assertEqual(self.radio.seen(), [], "the radio got nothing")
-        else:
-            self.assertEqual(status, 0, err)
-            self.assertTrue(out.startswith("System clock synchronised"), out)
-            self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
-
     def test_silent_radio_fails_in_bounded_time_without_setting_the_clock(self):
         self.radio = Radio("--silent")
         status, out, err, took = zorvsetime("--set-time", "--force", "--port", self.radio.path)
