@@ -7,14 +7,14 @@ needed (test_cli_devices_e2e has the cases that do)."""
 import fcntl
 import os
 import re
-import subprocess
+import shutil
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, VERSION, Radio, run_tests  # noqa: E402
+from harness import VERSION, Radio, run_tests, run_zorvsetime  # noqa: E402
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
@@ -22,13 +22,7 @@ BOUND_S = 8
 
 def zorvsetime(*args):
     """Runs the program without a display or a home folder of its own; (status, out, err, seconds)."""
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["HOME"] = tempfile.gettempdir() + "/zorv-cli-no-home"
-    start = time.monotonic()
-    p = subprocess.run([os.path.join(BIN, "zorvsetime"), *args], capture_output=True, text=True, env=env,
-                       timeout=BOUND_S)
-    return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+    return run_zorvsetime(args, tempfile.gettempdir() + "/zorv-cli-no-home", timeout=BOUND_S)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -98,7 +92,7 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(self.radio.seen(), [], "nothing reached the held radio")
         finally:
             os.close(held)
-            subprocess.run(["rm", "-rf", folder])
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_usage_help_and_version(self):
         for args in (["--bogus"], ["--set-time", "--port"], ["--set-time", "--list-ports"], ["now"]):
