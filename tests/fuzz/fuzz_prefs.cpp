@@ -4,8 +4,9 @@
 // libFuzzer target over the preferences file guard, in both directions:
 // - a text the guard accepts is parsed by the toolkit, every entry of every group is read
 //   back and the file rewritten, and the program's own load leaves it in place;
-// - the file the toolkit writes for any port name the program can hold (at most 503
-//   bytes: 498 loaded plus "/dev/") is accepted, and loads back as that name.
+// - the file the toolkit writes for any port name the program can hold (at most
+//   PORT_NAME_MAX loaded plus "/dev/") is accepted, holds that name as the save says, and
+//   loads back as that name.
 #include "tests/fuzz/check.h"
 #include <FL/Fl_Preferences.H>
 
@@ -72,8 +73,8 @@ void parse_accepted(const std::string& text)
     std::ofstream(file(), std::ios::binary) << text;
     {
         Fl_Preferences prefs(folder().c_str(), "zorvsetime", "ZORVSETIME");
-        char port[500] = {};
-        prefs.get("serial_port", port, "NONE", 499);
+        char port[PORT_NAME_MAX + 2] = {};
+        prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1);
         read_all(prefs);
         prefs.set("version", "fuzz"); // written back when prefs goes
     }
@@ -89,12 +90,12 @@ void written_is_accepted(const std::string& name)
     fs::remove(file());
     status s;
     s.serial_port = name;
-    s.saveLastState();
+    CHECK(s.saveLastState());
     const std::string text = slurp(file());
     CHECK(prefs_text_is_safe(text));
     status back;
     back.loadLastState();
-    std::string expect = name.substr(0, 498);
+    std::string expect = name.substr(0, PORT_NAME_MAX);
     if (expect.compare(0, 3, "tty") == 0)
         expect.insert(0, "/dev/");
     CHECK(back.serial_port == expect);
@@ -110,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parse_accepted(text);
 
     // A port name is a C string in the program.
-    std::string name = text.substr(0, 503);
+    std::string name = text.substr(0, PORT_NAME_MAX + 5);
     name = name.substr(0, std::strlen(name.c_str()));
     written_is_accepted(name);
     return 0;
