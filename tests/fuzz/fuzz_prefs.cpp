@@ -10,7 +10,6 @@
 #include "tests/fuzz/check.h"
 #include <FL/Fl_Preferences.H>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "app/ubitx_status.h"
+#include "tests/support/temp_dir.h"
 
 std::string HomeDir; // the program's data folder; ubitx_status reads it
 
@@ -29,15 +29,8 @@ namespace fs = std::filesystem;
 // A folder of its own under $TMPDIR, removed at exit.
 const std::string& folder()
 {
-    static char made[4096];
-    static const std::string dir = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::snprintf(made, sizeof made, "%s/zorv-fuzz-prefs-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-        CHECK(mkdtemp(made));
-        std::atexit([] { fs::remove_all(made); });
-        return std::string(made);
-    }();
-    return dir;
+    static const testsupport::TempDir dir("zorv-fuzz-prefs");
+    return dir.path;
 }
 
 std::string file()
