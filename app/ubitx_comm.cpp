@@ -44,16 +44,16 @@ void Clear_Serial_Input_Data()
     serial.FlushBuffer();
 }
 
-void Send_RT_Serial_Data_Now(std::string data)
+bool Send_RT_Serial_Data_Now(std::string data)
 {
     if (!serial.IsOpen())
-        return;
-    serial.WriteBuffer(data.data(), static_cast<int>(data.size()));
+        return false;
+    return serial.WriteBuffer(data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
 }
 
-void Send_Serial_Data_Now(std::string data)
+bool Send_Serial_Data_Now(std::string data)
 {
-    Send_RT_Serial_Data_Now(std::move(data));
+    return Send_RT_Serial_Data_Now(std::move(data));
 }
 
 bool wait_for_radio_answer(int ms)
@@ -84,6 +84,18 @@ time_t wait_for_next_second(time_t current)
         if (now.nsec < wake_nsec)
             platform::sleep_until(platform::UtcTime{now.sec, wake_nsec});
     }
+}
+
+bool pause_then_enter_cat_mode()
+{
+    platform::sleep_ms(CONNECT_PAUSE_MS);
+    return Send_RT_Serial_Data_Now(CAT_Mode_Command);
+}
+
+ClockSent send_clock_at_next_second(time_t current)
+{
+    const time_t second = wait_for_next_second(current);
+    return ClockSent{second, Send_RT_Serial_Data_Now(Set_Clock_Command(second))};
 }
 
 std::string open_error_text(comport::OpenError why, const std::string& port)

@@ -13,7 +13,9 @@ class status {
 public:
     status();
 
-    void saveLastState();
+    // Writes the settings to the preferences file; false when the file does not hold them
+    // afterwards (a folder that may not be written, a bad file that could not be set aside).
+    bool saveLastState();
     void loadLastState();
 
     std::string serial_port;   // saved
@@ -24,6 +26,10 @@ extern status progstatus;
 
 // The program's version, in the title and in the preferences file.
 extern const char ZORVSETIME_VERSION[];
+
+// The longest port name a load gives back, before "/dev/" is put in front of a bare
+// "tty..." name: a longer stored name is cut to it.
+constexpr std::size_t PORT_NAME_MAX = 498;
 
 // The largest preferences file handed to the toolkit, in bytes. The biggest file the
 // program writes (a 503-character port name made of escaped bytes) is about 2.2 KB; the

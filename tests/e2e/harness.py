@@ -5,8 +5,10 @@
 where the build is, the programs they start (the real zorvsetime in a private /dev, the
 simulated radio, the widget demos), what the program's windows and settings file look
 like, and waiting. Windows are driven through xdo."""
+import grp
 import json
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -165,6 +167,83 @@ def in_sandbox(argv, ports=None, sysfs=None):
     return [sys.executable, SANDBOX, *binds, "--", *argv]
 
 
+# The unprivileged user that programs run as where a test needs one who may not open
+# every port (switching to it needs root).
+USER = "nobody"
+
+
+def as_user_in_sandbox(argv, groups=(), ports=None, sysfs=None):
+    """argv as USER, in USER's own group and these supplementary groups (none when empty),
+    with a private /dev as in_sandbox gives."""
+    group = grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name
+    ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
+    return in_sandbox(["setpriv", "--reuid", USER, "--regid", group, *ids, "--", *argv], ports, sysfs)
+
+
+def give_to_user(folder):
+    """Makes folder and everything in it USER's, so that a program run as USER may write there."""
+    uid = pwd.getpwnam(USER).pw_uid
+    for top, dirs, files in os.walk(folder):
+        for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
+            os.chown(name, uid, -1)
+
+
+def _sysfs_file(root, rel, text):
+    os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+    with open(os.path.join(root, rel), "w") as f:
+        f.write(text)
+
+
+def _sysfs_tty(root, name, device):
+    """The tty `name` below the device folder `device`, linked from class/tty as Linux does."""
+    own = f"{device}/tty/{name}"
+    _sysfs_file(root, f"{own}/dev", "188:0\n")
+    os.symlink("../../../" + os.path.basename(device), os.path.join(root, own, "device"))
+    os.makedirs(os.path.join(root, "class/tty"), exist_ok=True)
+    os.symlink("../../" + own, os.path.join(root, "class/tty", name))
+
+
+def _sysfs_ch340(root, usb):
+    """The radio's CH340 adapter as the USB device folder usb, with its port ttyUSB0."""
+    for name, text in {"idVendor": "1a86", "idProduct": "7523", "manufacturer": "QinHeng Electronics",
+                       "product": "USB Serial"}.items():
+        _sysfs_file(root, f"{usb}/{name}", text + "\n")
+    _sysfs_tty(root, "ttyUSB0", f"{usb}/{os.path.basename(usb)}:1.0/ttyUSB0")
+
+
+def usb_sysfs(root):
+    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
+    _sysfs_ch340(root, "devices/pci0000:00/0000:00:14.0/usb1/1-1")
+    os.chmod(root, 0o755)
+
+
+def pi_sysfs(root):
+    """A Raspberry Pi's device tree as /sys shows it: the PL011 UART ttyAMA0, which the device
+    tree aliases serial1 and wires to the Bluetooth chip, and the radio's CH340 as ttyUSB0."""
+    uart = "devices/platform/soc/fe201000.serial"
+    node = "firmware/devicetree/base/soc/serial@7e201000"
+    _sysfs_tty(root, "ttyAMA0", uart)
+    _sysfs_file(root, f"{node}/bluetooth/compatible", "brcm,bcm43438-bt\0")
+    _sysfs_file(root, "firmware/devicetree/base/aliases/serial1", "/soc/serial@7e201000\0")
+    os.symlink("../../../../" + node, os.path.join(root, uart, "of_node"))
+    _sysfs_ch340(root, "devices/platform/scb/fd500000.pcie/pci0000:00/0000:00:00.0/0000:01:00.0/usb1/1-1/1-1.3")
+
+
+def run_zorvsetime(args, home, ports=None, timeout=30, program=None, sysfs=None):
+    """The program's command line (the build's, or the command line `program`), with no X
+    display and HOME set to home; in a private /dev holding these ports ({name: path}) when
+    ports is given, with the folder sysfs as its /sys when that is. (status, out, err, seconds)."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env["HOME"] = home
+    argv = [*(program or [os.path.join(BIN, "zorvsetime")]), *args]
+    sandboxed = ports is not None or sysfs is not None
+    start = time.monotonic()
+    p = subprocess.run(in_sandbox(argv, ports, sysfs) if sandboxed else argv, capture_output=True, text=True, env=env,
+                       timeout=timeout)
+    return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+
+
 def sandbox_problem():
     """Why programs cannot get a private /dev here, or None when they can."""
     done = subprocess.run(in_sandbox(["true"]), capture_output=True, text=True, timeout=30)
@@ -179,7 +258,7 @@ class App:
     """The real program (the build's, or the command line `program`), in a private /dev
     holding only the given ports ({name: path}), with HOME set to a folder of the caller's own."""
 
-    def __init__(self, home, env_home=True, ports=None, program=None):
+    def __init__(self, home, env_home=True, ports=None, capture_errors=False, program=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -187,11 +266,19 @@ class App:
             env.pop("HOME", None)
         else:
             env["HOME"] = env_home
+        # A file, not a pipe: nothing reads it while the program runs.
+        self._errors = tempfile.TemporaryFile(mode="w+") if capture_errors else None
         # The sandbox execs the program: this is the program's own process.
-        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports), env=env)
+        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports), env=env,
+                                     stderr=self._errors)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)
+
+    def errors(self):
+        """What the program wrote on standard error, once it has ended (capture_errors)."""
+        self._errors.seek(0)
+        return self._errors.read()
 
     def running(self):
         return self.proc.poll() is None

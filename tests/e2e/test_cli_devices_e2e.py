@@ -6,22 +6,16 @@
 whose only serial ports are the test's, and with no X display."""
 import fcntl
 import os
-import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, RADIO_PORT, RADIO_PORT_NAME, Home, Radio, in_sandbox, run_tests  # noqa: E402
+from harness import RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime  # noqa: E402
 
 
 def zorvsetime(args, ports, home):
     """The program in a private /dev holding these ports ({name: path}); (status, out, err)."""
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["HOME"] = home
-    p = subprocess.run(in_sandbox([os.path.join(BIN, "zorvsetime"), *args], ports), capture_output=True, text=True,
-                       env=env, timeout=30)
-    return p.returncode, p.stdout, p.stderr
+    return run_zorvsetime(args, home, ports)[:3]
 
 
 class CommandLineDevicesTest(unittest.TestCase):

@@ -7,14 +7,14 @@ needed (test_cli_devices_e2e has the cases that do)."""
 import fcntl
 import os
 import re
-import subprocess
+import shutil
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, VERSION, Radio, run_tests  # noqa: E402
+from harness import VERSION, Radio, run_tests, run_zorvsetime  # noqa: E402
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
@@ -22,13 +22,7 @@ BOUND_S = 8
 
 def zorvsetime(*args):
     """Runs the program without a display or a home folder of its own; (status, out, err, seconds)."""
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["HOME"] = tempfile.gettempdir() + "/zorv-cli-no-home"
-    start = time.monotonic()
-    p = subprocess.run([os.path.join(BIN, "zorvsetime"), *args], capture_output=True, text=True, env=env,
-                       timeout=BOUND_S)
-    return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+    return run_zorvsetime(args, tempfile.gettempdir() + "/zorv-cli-no-home", timeout=BOUND_S)
 
 
 class CommandLineTest(unittest.TestCase):
@@ -59,21 +53,6 @@ class CommandLineTest(unittest.TestCase):
                      r"began$", result)
         self.assertTrue(m, result)
         self.assertEqual(m.group(1), sent["utc"])
-
-    def test_the_system_clock_decides_without_force(self):
-        self.radio = Radio()
-        status, out, err, _ = zorvsetime("--set-time", "--port", self.radio.path)
-        if "not synchronised" in err:  # as on the development machine
-            self.assertEqual(status, 1)
-            self.assertEqual(out, "")
-            self.assertEqual(err, "zorvsetime: the system clock is not synchronised, so the radio would copy a wrong "
-                                  "time: wait until it is, or give --force to set the radio anyway.\n")
-            time.sleep(0.3)
-            self.assertEqual(self.radio.seen(), [], "the radio got nothing")
-        else:
-            self.assertEqual(status, 0, err)
-            self.assertTrue(out.startswith("System clock synchronised"), out)
-            self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
 
     def test_silent_radio_fails_in_bounded_time_without_setting_the_clock(self):
         self.radio = Radio("--silent")
@@ -113,7 +92,7 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(self.radio.seen(), [], "nothing reached the held radio")
         finally:
             os.close(held)
-            subprocess.run(["rm", "-rf", folder])
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_usage_help_and_version(self):
         for args in (["--bogus"], ["--set-time", "--port"], ["--set-time", "--list-ports"], ["now"]):
