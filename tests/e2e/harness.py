@@ -155,6 +155,14 @@ class Radio(Program):
         self.proc.stdout.close()
 
 
+def kill_all(procs):
+    """Ends whichever of these started processes still run."""
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait(5)
+
+
 def in_sandbox(argv, ports=None, sysfs=None):
     """argv run with a private /dev that holds only these ports ({name: path}), and with the
     folder sysfs, when given, as its /sys."""

@@ -20,7 +20,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdo  # noqa: E402
 from harness import (MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SET_TIME, VERSION, App, Home,  # noqa: E402
-                     Radio, as_user_in_sandbox, give_to_user, pi_sysfs, run_tests, run_zorvsetime)
+                     Radio, as_user_in_sandbox, give_to_user, kill_all, pi_sysfs, run_tests, run_zorvsetime)
 
 PROGRAM = []  # the emulator, if any, and the program: from the command line
 # An emulated program starts and draws far slower than a native one.
@@ -34,10 +34,7 @@ class InstalledProgram(unittest.TestCase):
         self.procs = []
 
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait(5)
+        kill_all(self.procs)
         self.radio.close()
         self.home.remove()
 
