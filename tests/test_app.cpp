@@ -9,6 +9,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -108,7 +109,7 @@ TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
     EXPECT_EQ(listed(), (std::vector<std::string>{dev + "/ttyS1", dev + "/ttyUSB0", "NONE"}));
     init_port_combos(dev + "/missing", "");
     EXPECT_EQ(listed(), std::vector<std::string>{"NONE"}) << "each fill starts from a clean list";
-    std::system(("rm -rf '" + dev + "'").c_str());
+    std::filesystem::remove_all(dev);
 }
 
 TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
@@ -378,7 +379,9 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     };
     for (const Case& c : cases) {
         SetUp();
-        std::system(("rm -f '" + dev + "'/tty*").c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(dev))
+            if (entry.path().filename().string().rfind("tty", 0) == 0)
+                std::filesystem::remove(entry.path());
         for (const auto& l : c.links)
             ASSERT_EQ(symlink(l.second.c_str(), (dev + "/" + l.first).c_str()), 0);
         progstatus.serial_port = c.chosen.empty() ? "NONE" : dev + "/" + c.chosen;
@@ -396,7 +399,7 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         EXPECT_EQ(listed, c.listed) << c.what;
     }
     EXPECT_TRUE(holder.IsOpen());
-    std::system(("rm -rf '" + dev + "'").c_str());
+    std::filesystem::remove_all(dev);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // The settings store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -31,7 +32,7 @@ public:
             throw std::runtime_error("mkdtemp");
         path = tmpl;
     }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    ~TempDir() { std::filesystem::remove_all(path); }
     std::string path;
 };
 

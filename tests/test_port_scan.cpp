@@ -4,6 +4,7 @@
 // The port scan, without a display: a folder of links stands in for /dev.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,7 +30,7 @@ protected:
         ASSERT_TRUE(mkdtemp(tmpl));
         dev = tmpl;
     }
-    void TearDown() override { std::system(("rm -rf '" + dev + "'").c_str()); }
+    void TearDown() override { std::filesystem::remove_all(dev); }
 
     void link(const std::string& name, const std::string& target)
     {
