@@ -7,7 +7,11 @@ include(GNUInstallDirs)
 
 install(TARGETS zorvsetime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/zorvsetime.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/zorvsetime.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# Software centres find the metadata under its component id.
+file(STRINGS data/zorvsetime.metainfo.xml zorv_appstream_id REGEX "<id>.*</id>")
+string(REGEX REPLACE ".*<id>(.*)</id>.*" "\\1" zorv_appstream_id "${zorv_appstream_id}")
+install(FILES data/zorvsetime.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${zorv_appstream_id}.metainfo.xml)
 install(FILES data/zorvsetime.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES data/icons/${size}x${size}/zorvsetime.png
