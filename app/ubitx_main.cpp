@@ -164,9 +164,11 @@ void Place_uBITX_Into_CAT_Mode()
 
 void Set_Time_Button_CB()
 {
-    // Wait on the main thread for the next second to begin, then send it at once.
+    // Wait on the main thread for the next second to begin, then send it at once. A machine
+    // too busy to wake in time sends nothing: the press is dropped.
     last_time = utc_now();
-    current_time = wait_for_next_second(last_time);
+    if (!wait_for_second_start(current_time))
+        return;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Send_RT_Serial_Data_Now(time_set);
@@ -193,13 +195,22 @@ void get_message(void*)
         Fl::remove_timeout(get_message);
 }
 
-std::string saved_serial_port()
+SavedPort saved_serial_port()
 {
-    HomeDir = platform::data_folder("ubitx.files");
-    if (HomeDir.empty())
-        return "";
-    progstatus.loadLastState();
-    return progstatus.serial_port;
+    platform::HomeProblem problem;
+    std::string home;
+    HomeDir = platform::find_data_folder("ubitx.files", &problem, &home);
+    switch (problem) {
+    case platform::HomeProblem::NotSet:
+        return SavedPort{SavedPort::NoHome, "", ""};
+    case platform::HomeProblem::Unreadable:
+        return SavedPort{SavedPort::HomeUnusable, "", home};
+    case platform::HomeProblem::Usable:
+        break;
+    }
+    if (!progstatus.readLastState())
+        return SavedPort{SavedPort::Damaged, "", prefs_file_path()};
+    return SavedPort{SavedPort::Read, progstatus.serial_port, ""};
 }
 
 void select_serial_comm_port()

@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <map>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -139,31 +141,79 @@ TEST_F(Settings, SaveCreatesAMissingFolder)
     EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
 }
 
-// The command line's reader of the saved port, in a home folder of the test's own.
-TEST_F(Settings, TheSavedPortIsReadForTheCommandLineAndTheFileLeftAsItIs)
+// The command line's reader of the saved port, in a home folder of the test's own: it reads,
+// and never creates, renames or writes anything, whatever it finds.
+TEST_F(Settings, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
 {
     const char* home_before = getenv("HOME");
     const std::string saved_home = home_before ? home_before : "";
-    setenv("HOME", home.path.c_str(), 1);
     const std::string data = home.path + "/ubitx.files";
     const std::string file = data + "/ZORVSETIME.prefs";
+    const std::string plain = home.path + "/plain-file";
+    std::ofstream(plain) << "x";
+    const std::string garbage(100, '\x01');
+    const std::string big(1 << 20, 'a');
 
-    EXPECT_EQ(saved_serial_port(), "NONE") << "nothing saved yet";
-    struct stat st;
-    EXPECT_NE(stat(file.c_str(), &st), 0) << "and no settings file made";
+    enum Kind { Nothing, File, Fifo };
+    struct Case {
+        const char* what;
+        const char* home; // nullptr: unset; "=": the test's folder
+        Kind kind;
+        std::string content;
+        SavedPort::State state;
+        std::string port, where;
+    };
+    const Case cases[] = {
+        {"HOME unset", nullptr, Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME empty", "", Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME missing", "/nonexistent/home", Nothing, "", SavedPort::HomeUnusable, "", "/nonexistent/home"},
+        {"HOME a file", plain.c_str(), Nothing, "", SavedPort::HomeUnusable, "", plain},
+        {"nothing saved yet", "=", Nothing, "", SavedPort::Read, "NONE", ""},
+        {"a port saved", "=", File, std::string(HEADER) + "serial_port:ttyUSB3\n", SavedPort::Read, "/dev/ttyUSB3", ""},
+        {"a group line the toolkit's reader crashes on", "=", File, std::string(HEADER) + "[serial]\nport:x\n",
+         SavedPort::Damaged, "", file},
+        {"control bytes", "=", File, garbage, SavedPort::Damaged, "", file},
+        {"a megabyte", "=", File, big, SavedPort::Damaged, "", file},
+        {"a FIFO", "=", Fifo, "", SavedPort::Damaged, "", file},
+    };
+    for (const Case& c : cases) {
+        std::system(("rm -rf '" + data + "'").c_str());
+        timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_TRUE(c.kind == Nothing || mkdir(data.c_str(), 0700) == 0);
+        if (c.kind == File)
+            std::ofstream(file, std::ios::binary) << c.content;
+        ASSERT_TRUE(c.kind != File || utimensat(AT_FDCWD, file.c_str(), old_times, 0) == 0);
+        ASSERT_TRUE(c.kind != Fifo || mkfifo(file.c_str(), 0600) == 0);
+        if (!c.home)
+            unsetenv("HOME");
+        else
+            setenv("HOME", std::string(c.home) == "=" ? home.path.c_str() : c.home, 1);
 
-    const std::string content = std::string(HEADER) + "serial_port:ttyUSB3\n";
-    std::ofstream(file, std::ios::binary) << content;
-    timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_times, 0), 0);
-    EXPECT_EQ(saved_serial_port(), "/dev/ttyUSB3");
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not rewritten";
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        SavedPort got = saved_serial_port();
+        EXPECT_EQ(got.state, c.state) << c.what;
+        EXPECT_EQ(got.port, c.port) << c.what;
+        EXPECT_EQ(got.where, c.where) << c.what;
 
-    unsetenv("HOME");
-    EXPECT_EQ(saved_serial_port(), "") << "no home folder, no saved port";
+        struct stat st;
+        if (c.kind == Nothing) {
+            EXPECT_NE(stat(data.c_str(), &st), 0) << c.what << ": no data folder made";
+            continue;
+        }
+        DIR* d = opendir(data.c_str());
+        ASSERT_TRUE(d);
+        std::vector<std::string> names;
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+        EXPECT_EQ(names, std::vector<std::string>{"ZORVSETIME.prefs"}) << c.what << ": nothing renamed or added";
+        if (c.kind == File) {
+            ASSERT_EQ(stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << c.what << ": not rewritten";
+            std::ifstream in(file, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.content) << c.what;
+        }
+    }
     if (home_before)
         setenv("HOME", saved_home.c_str(), 1);
 }

@@ -5,12 +5,15 @@
 where the build is, the programs they start (the real zorvsetime in a private /dev, the
 simulated radio, the widget demos), what the program's windows and settings file look
 like, and waiting. Windows are driven through xdo."""
+import errno
+import fcntl
 import json
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -227,6 +230,38 @@ class Home:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+TIOCGEXCL = 0x80045440  # Linux: is the terminal's exclusive flag set?
+
+
+def port_state(path):
+    """What a run may leave changed on a port: its line settings, whether its exclusive flag is
+    set, and whether another program holds its lock."""
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError as e:
+        if e.errno == errno.EBUSY:  # the exclusive flag keeps out all but root
+            return "exclusive"
+        raise
+    try:
+        exclusive = int.from_bytes(fcntl.ioctl(fd, TIOCGEXCL, bytes(4)), sys.byteorder) != 0
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            locked = False
+        except BlockingIOError:
+            locked = True
+        return {"line": termios.tcgetattr(fd), "exclusive": exclusive, "locked": locked}
+    finally:
+        os.close(fd)
+
+
+def start_early_in_a_second(fraction=0.1):
+    """Sleeps until the UTC clock is `fraction` into a second, so that a run's waits fall at
+    known moments; returns that second."""
+    now = time.time()
+    time.sleep((fraction - now % 1.0) % 1.0)
+    return int(time.time())
 
 
 def run_tests(needs_sandbox=False):
