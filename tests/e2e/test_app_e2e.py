@@ -4,6 +4,7 @@
 """End-to-end: the real program against the simulated radio, used through its windows.
 The program runs with a private /dev where the radio's port is its only serial port."""
 import os
+import signal
 import sys
 import time
 import unittest
@@ -11,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
 from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
-                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, run_tests, wait_until)
+                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, port_state, run_tests, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -138,6 +139,32 @@ class AppTest(unittest.TestCase):
             self.assertEqual(app.wait(10), 1, what)
             self.assertEqual(xdo.visible_windows(), before, what)
 
+    def test_a_terminating_signal_gives_the_port_back(self):
+        # A desktop logging out ends the program with SIGTERM or SIGHUP.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                self.radio = Radio()
+                self.home.save_port(RADIO_PORT)
+                before = port_state(self.radio.path)
+                self.app = self.start_app()
+                try:
+                    self.check_the_port_is_given_back(sig, before)
+                finally:
+                    self.app.kill()
+                    self.radio.close()
+                    self.radio = None
+
+    def check_the_port_is_given_back(self, sig, before):
+        xdo.find_window(MAIN_TITLE, 15)
+        self.assertTrue(self.radio.wait_for("cat", 1, 5))
+        self.assertNotEqual(port_state(self.radio.path), before, "the program holds the port")
+        with open(self.home.prefs) as f:
+            saved = f.read()
+        self.app.proc.send_signal(sig)
+        self.assertEqual(self.app.wait(5), 128 + sig)
+        self.assertEqual(port_state(self.radio.path), before, "the port is as it was")
+        with open(self.home.prefs) as f:
+            self.assertEqual(f.read(), saved, "the settings are left alone")
 
 if __name__ == "__main__":
     run_tests(needs_sandbox=True)
