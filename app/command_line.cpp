@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/report.h"
 #include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "zorv_version.h"
 
 namespace {
-
-// How long the radio may take to answer the CAT-mode command.
-const int ANSWER_MS = 2000;
 
 struct Options {
     bool help = false;
@@ -32,13 +30,17 @@ std::string help_text(bool have_settings)
         "Sets a uBITX transceiver's clock from this computer's UTC clock.\n";
     if (have_settings)
         text += "Without options it opens its window.\n";
+    // Where the system cannot tell whether its clock is synchronised, nothing is refused.
+    const bool refuses = platform::clock_health_known();
     text += "\n"
-            "  --set-time      set the radio's clock at the start of the next UTC second;\n"
-            "                  refused while the system clock is not synchronised\n";
+            "  --set-time      set the radio's clock at the start of the next UTC second";
+    text += refuses ? ";\n                  refused while the system clock is not synchronised\n" : "\n";
     text += have_settings ? "  --port PATH     the radio's serial port (default: the port the window saved)\n"
                           : "  --port PATH     the radio's serial port (needed with --set-time)\n";
-    text += "  --force         set the radio's clock even if the system clock is not synchronised\n"
-            "  --list-ports    list the serial ports that can be opened now, and their devices\n"
+    text += refuses ? "  --force         set the radio's clock even if the system clock is not synchronised\n"
+                    : "  --force         accepted, and changes nothing: this system does not say whether\n"
+                      "                  its clock is synchronised\n";
+    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n"
             "  --version       print the version and exit\n"
             "  --help          print this help and exit\n"
             "\n"
@@ -90,15 +92,8 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
 
 int fail(std::ostream& err, const std::string& why)
 {
-    err << "zorvsetime: " << why << '\n';
+    report_failure(err, why);
     return 1;
-}
-
-// The bytes of `command` all went out.
-bool send(const std::string& command)
-{
-    Send_RT_Serial_Data_Now(command);
-    return serial.GetBytesWritten() == command.size();
 }
 
 // The port to use, or "" after saying on `err` why there is none.
@@ -148,29 +143,28 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     const std::string shown = printable(port);
     const std::string unwritable = "could not write to " + shown + ": check the radio's USB cable, then try again.";
 
-    // The window's connection sequence: a second for the radio, then CAT mode and its answer.
-    platform::sleep_ms(1000);
-    if (!send(CAT_Mode_Command))
+    // The window's connection sequence, then its "Set Time".
+    if (!pause_then_enter_cat_mode())
         return fail(err, unwritable);
     switch (wait_for_radio_answer(ANSWER_MS)) {
     case Answer::Answered:
         break;
     case Answer::Silent:
-        return fail(err, "the radio did not answer on " + shown +
-                             " within 2 seconds: check that it is switched on and that this is its port.");
+        return fail(err, "the radio did not answer on " + shown + " within " + std::to_string(ANSWER_MS / 1000) +
+                             " seconds: check that it is switched on and that this is its port.");
     case Answer::PortGone:
         return fail(err, shown + " went away while waiting for the radio's answer: check the radio's USB cable, "
                                  "then try again.");
     }
 
-    time_t second;
-    if (!wait_for_second_start(second))
+    const ClockSent sent = send_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+    if (!sent.on_time)
         return fail(err, "this computer was too busy to send the time within " +
                              std::to_string(ON_THE_SECOND_NS / 1000000) + " ms of a second's start, " +
                              std::to_string(ON_THE_SECOND_TRIES) + " times in a row: try again when it is less busy.");
-    bool written = send(Set_Clock_Command(second));
+    const time_t second = sent.second;
     platform::UtcTime done = platform::utc_time();
-    if (!written)
+    if (!sent.written)
         return fail(err, unwritable);
     // Closing gives the port its old line settings back at once: let the bytes leave first.
     platform::sleep_ms(50);
@@ -197,11 +191,11 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
             // There, but not for us now: say why rather than leave it out silently.
-            err << "zorvsetime: " << open_error_text(p.state, p.name) << '\n';
+            report_failure(err, open_error_text(p.state, p.name));
         }
     }
     if (listed == 0)
-        err << "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n";
+        report_failure(err, "no serial port can be opened now: plug in the radio's USB cable.");
     out.flush();
     return 0;
 }
@@ -212,7 +206,7 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
-        err << "zorvsetime: " << wrong << " (zorvsetime --help lists the options)\n";
+        report_failure(err, wrong + " (zorvsetime --help lists the options)");
         return 2;
     }
     if (o.help) {

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "app/report.h"
 #include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
@@ -22,8 +23,11 @@
 static void check_homedir()
 {
     HomeDir = platform::data_folder("ubitx.files");
-    if (HomeDir.empty())
+    if (HomeDir.empty()) {
+        report_failure(std::cerr, "there is no folder ubitx.files for the settings in your home folder, and none "
+                                  "could be made: check that your home folder exists and that you may write to it.");
         exit(1);
+    }
 }
 
 int main(int argc, char** argv)
@@ -42,7 +46,7 @@ int main(int argc, char** argv)
     Fl::lock();
 
     make_windows();
-    Waiting_for_Response = 2;
+    Waiting_for_Response = WATCHDOG_TICKS;
     init_port_combos();
     ubitx_init_widgets();
     ubitx_init_colors();

@@ -44,16 +44,16 @@ void Clear_Serial_Input_Data()
     serial.FlushBuffer();
 }
 
-void Send_RT_Serial_Data_Now(std::string data)
+bool Send_RT_Serial_Data_Now(std::string data)
 {
     if (!serial.IsOpen())
-        return;
-    serial.WriteBuffer(data.data(), static_cast<int>(data.size()));
+        return false;
+    return serial.WriteBuffer(data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
 }
 
-void Send_Serial_Data_Now(std::string data)
+bool Send_Serial_Data_Now(std::string data)
 {
-    Send_RT_Serial_Data_Now(std::move(data));
+    return Send_RT_Serial_Data_Now(std::move(data));
 }
 
 Answer wait_for_radio_answer(int ms)
@@ -88,9 +88,8 @@ time_t wait_for_next_second(time_t current, Utc_Clock clock)
     }
 }
 
-bool wait_for_second_start(time_t& second, Utc_Clock clock)
+bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock)
 {
-    time_t current = static_cast<time_t>(clock().sec);
     for (int tries = 0; tries < ON_THE_SECOND_TRIES; ++tries) {
         second = wait_for_next_second(current, clock);
         const platform::UtcTime now = clock();
@@ -99,6 +98,20 @@ bool wait_for_second_start(time_t& second, Utc_Clock clock)
         current = static_cast<time_t>(now.sec);
     }
     return false;
+}
+
+bool pause_then_enter_cat_mode()
+{
+    platform::sleep_ms(CONNECT_PAUSE_MS);
+    return Send_RT_Serial_Data_Now(CAT_Mode_Command);
+}
+
+ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock)
+{
+    time_t second;
+    if (!wait_for_second_start(current, second, clock))
+        return ClockSent{second, false, false};
+    return ClockSent{second, true, Send_RT_Serial_Data_Now(Set_Clock_Command(second))};
 }
 
 std::string printable(const std::string& name)

@@ -15,6 +15,22 @@
 
 extern Cserial serial;
 
+// The connection's timings, one source for the window and the command line.
+// The pause between opening the port and the CAT-mode command: an Arduino-based radio
+// controller may restart when its USB port is opened, and listens again after about a second.
+constexpr int CONNECT_PAUSE_MS = 1000;
+// The window's tick, which shows the clock and counts the connection watchdog down.
+constexpr int TICK_MS = 1000;
+// Ticks after the CAT-mode command before the window judges the attempt: the first may
+// fall due at once, having waited through the pause, so two give the radio a full tick.
+constexpr int WATCHDOG_TICKS = 2;
+// How long the radio may take to answer the CAT-mode command; the command line gives it
+// as long as the window's watchdog does.
+constexpr int ANSWER_MS = WATCHDOG_TICKS * TICK_MS;
+// The reply poll's period: each poll blocks for up to the device's 50 ms read time-out, so
+// the window still handles events half of the time, and an answer is seen within 0.1 s.
+constexpr int REPLY_POLL_MS = 100;
+
 // Puts the radio into computer-control (CAT) mode.
 extern const char CAT_Mode_Command[];
 // Sets the radio's clock to the given second: "T" and the count right-aligned in ten
@@ -27,8 +43,10 @@ std::string Set_Clock_Command(time_t seconds);
 int open_radio_port(const std::string& port);
 void Close_Serial();
 void Clear_Serial_Input_Data();
-void Send_RT_Serial_Data_Now(std::string data);
-void Send_Serial_Data_Now(std::string data);
+// Writes `data` to the port in one write, without a terminator; nothing when no port is
+// open. True when every byte was written.
+bool Send_RT_Serial_Data_Now(std::string data);
+bool Send_Serial_Data_Now(std::string data);
 // Reads the port until one byte arrives, for at most `ms` milliseconds. A port that hangs
 // up or fails is given up at once.
 enum class Answer { Answered, Silent, PortGone };
@@ -50,15 +68,27 @@ constexpr int32_t ON_THE_SECOND_NS = 50 * 1000 * 1000;
 // How many seconds a late wake-up may move on before the machine counts as too busy.
 constexpr int ON_THE_SECOND_TRIES = 3;
 
-// Waits for the next UTC second to begin, and for the one after when the wake-up came
-// more than ON_THE_SECOND_NS after its boundary, at most ON_THE_SECOND_TRIES times: true
-// with the second just begun, false when every try woke too late. The window and the
-// command line send the clock command right after it, or nothing.
-bool wait_for_second_start(time_t& second, Utc_Clock clock = platform::utc_time);
+// Waits for the UTC second after `current` to begin, and for the one after when the
+// wake-up came more than ON_THE_SECOND_NS after its boundary, at most ON_THE_SECOND_TRIES
+// times: true with the second just begun, false when every try woke too late.
+bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock = platform::utc_time);
 
 // A name from outside (a port path, a file name, an option) as a message can show it on
 // one line: control characters are written as C escapes (\n, \t, \x1b, ...).
 std::string printable(const std::string& name);
+
+// The steps both front ends take, in this order, after open_radio_port.
+// Pauses CONNECT_PAUSE_MS for the radio, then sends the CAT-mode command; true when all
+// of it was written.
+bool pause_then_enter_cat_mode();
+// Waits for the UTC second after `current` to begin and sends the radio that second at
+// once, or nothing when the machine was too busy to wake in time (wait_for_second_start).
+struct ClockSent {
+    time_t second;  // the second named in the command
+    bool on_time;   // false: nothing was sent, every try woke too late
+    bool written;   // every byte of the command went out
+};
+ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock = platform::utc_time);
 
 // Why a port cannot be used and what to do about it, as one sentence naming the port;
 // "" for OpenError::Ok. The window and the command line say it the same way.

@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <vector>
 
+#include "app/report.h"
 #include "app/ubitx_comm.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
@@ -87,7 +89,7 @@ void Process_One_Second_Freq_Update(void*)
         }
     }
 
-    Fl::repeat_timeout(1.0, Process_One_Second_Freq_Update);
+    Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
 
 void Display_Info(const std::string& text)
@@ -118,9 +120,17 @@ void open_colors_dialog()
     colorswin->show();
 }
 
+// Saves the settings; a save that is lost is said, since the window has no place for it.
+static void save_settings()
+{
+    if (!progstatus.saveLastState())
+        report_failure(std::cerr, "the settings could not be saved in " + HomeDir +
+                                      ": check that you may write there; the chosen port will not be remembered.");
+}
+
 void Exit_Button_CB()
 {
-    progstatus.saveLastState();
+    save_settings();
     colorswin->hide();
     infowin->hide();
     mainwin->hide();
@@ -128,7 +138,7 @@ void Exit_Button_CB()
 
 void General_Callback()
 {
-    progstatus.saveLastState();
+    save_settings();
 }
 
 void ubitx_init_widgets()
@@ -146,7 +156,7 @@ void init_comm_port()
     bytes_read = 0;
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
-    Fl::add_timeout(0.1, get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Place_uBITX_Into_CAT_Mode()
@@ -156,9 +166,9 @@ void Place_uBITX_Into_CAT_Mode()
               " If this window reappeared then  E X I T";
     Display_Info(notice);
     Fl::wait(0);
-    platform::sleep_ms(1000);
-    Waiting_for_Response = 2;
-    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    // Armed before the pause: no event, and so no tick, runs while it lasts.
+    Waiting_for_Response = WATCHDOG_TICKS;
+    pause_then_enter_cat_mode(); // a failed write shows as the missing answer
     Fl::wait(1.0);
 }
 
@@ -167,11 +177,12 @@ void Set_Time_Button_CB()
     // Wait on the main thread for the next second to begin, then send it at once. A machine
     // too busy to wake in time sends nothing: the press is dropped.
     last_time = utc_now();
-    if (!wait_for_second_start(current_time))
+    const ClockSent sent = send_clock_at_next_second(last_time); // nothing goes out without a port
+    if (!sent.on_time)
         return;
+    current_time = sent.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
-    Send_RT_Serial_Data_Now(time_set);
     Fl::wait(1.0);
 }
 
@@ -190,7 +201,7 @@ void get_message(void*)
     if (serial.IsOpen() && bytes_read == 0)
         bytes_read = serial.ReadBuffer(Message_Queue, 1);
     if (bytes_read == 0)
-        Fl::repeat_timeout(0.1, get_message);
+        Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     else
         Fl::remove_timeout(get_message);
 }

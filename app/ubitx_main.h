@@ -55,9 +55,10 @@ void Display_Info(const std::string& text);
 void Information_Dismiss_Button_CB();
 // Shows the colour window (nothing calls it).
 void open_colors_dialog();
-// The main window's close: saves the settings and hides every window but the port window.
+// The main window's close: saves the settings (a lost save is said on standard error) and
+// hides every window but the port window.
 void Exit_Button_CB();
-// Saves the settings (nothing calls it).
+// Saves the settings as the close does (nothing calls it).
 void General_Callback();
 
 // Start-up's connection: selects the saved port in the port list, attaches the notice's
@@ -66,8 +67,8 @@ void ubitx_init_widgets();
 // One connection attempt: hides the port window, opens the saved port (failures are left
 // to the watchdog), puts the radio into CAT mode and arms the reply poll.
 void init_comm_port();
-// Shows the connecting notice, pauses a second for the radio, arms the watchdog at two
-// ticks and sends the CAT-mode command; returns after up to a second of events.
+// Shows the connecting notice, arms the watchdog, pauses a second for the radio and sends
+// the CAT-mode command; returns after up to a second of events.
 void Place_uBITX_Into_CAT_Mode();
 // "Set Time": waits for the next UTC second to begin, sends it to the radio at once, then
 // handles events for up to a second. Sends nothing when no port is open.

@@ -6,6 +6,7 @@
 #include <FL/Fl_Preferences.H>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -218,13 +219,23 @@ bool prefs_text_is_safe(const std::string& text)
 
 status::status() : serial_port("NONE"), mainwin_color(0) {}
 
-void status::saveLastState()
+bool status::saveLastState()
 {
     if (!prefs_file_ready())
-        return; // lost, as for a file that cannot be written
+        return false;
+    {
+        Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+        prefs.set("version", ZORVSETIME_VERSION);
+        prefs.set("serial_port", serial_port.c_str());
+    }
+    // The toolkit writes the file as the object goes and says nothing when it cannot, so
+    // the file is read back to tell.
     Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
-    prefs.set("version", ZORVSETIME_VERSION);
-    prefs.set("serial_port", serial_port.c_str());
+    char* stored = nullptr;
+    prefs.get("serial_port", stored, "");
+    const bool saved = stored && serial_port == stored;
+    free(stored);
+    return saved;
 }
 
 // The port the file names; to be called only once the file is known to be safe.

@@ -13,7 +13,9 @@ class status {
 public:
     status();
 
-    void saveLastState();
+    // Writes the settings to the preferences file; false when the file does not hold them
+    // afterwards (a folder that may not be written, a bad file that could not be set aside).
+    bool saveLastState();
     void loadLastState();
     // Reads the saved port as loadLastState does but creates, renames and writes nothing:
     // false, with the record unchanged, for a file that loadLastState would set aside.

@@ -75,5 +75,7 @@ struct ClockHealth {
 };
 // Reads the clock's state without changing anything.
 ClockHealth clock_health();
+// False where clock_health() always says Unknown: this system has no call that tells.
+bool clock_health_known();
 
 } // namespace platform

@@ -236,4 +236,9 @@ ClockHealth clock_health()
                        static_cast<int64_t>(tx.esterror), static_cast<int64_t>(tx.maxerror)};
 }
 
+bool clock_health_known()
+{
+    return true;
+}
+
 } // namespace platform

@@ -132,4 +132,9 @@ ClockHealth clock_health()
     return ClockHealth{ClockHealth::Unknown, 0, 0};
 }
 
+bool clock_health_known()
+{
+    return false;
+}
+
 } // namespace platform

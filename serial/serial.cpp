@@ -43,6 +43,9 @@ bool Cserial::OpenPort()
     if (hPort == INVALID_HANDLE)
         return false;
     if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
+        // A port reported as not opened must not stay held.
+        if (IsOpen())
+            CloseHandle();
         eOpenError = OpenError::Failed;
         return false;
     }

@@ -26,7 +26,8 @@ public:
     std::string Device() const { return strDevice; }
     void Baud(int rate) { nBaud = rate; }
     int Baud() const { return nBaud; }
-    void Stopbits(int count) { nStopbits = count == 1 ? 1 : 2; }  // 1 gives one stop bit, anything else two
+    // 1 asks for one stop bit, anything else two; a port that already reports one stop bit keeps it.
+    void Stopbits(int count) { nStopbits = count == 1 ? 1 : 2; }
     int Stopbits() const { return nStopbits; }
     void RTSCTS(bool flag) { bRtsCts = flag; }  // RTS raised at open, and never used for push-to-talk
     void RTS(bool level) { bRts = level; }      // RTS level at rest
@@ -36,7 +37,8 @@ public:
 
     // True when `name` could be opened now; the trial open is released at once and this object is untouched.
     bool CheckPort(std::string name);
-    // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed.
+    // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed,
+    // whichever step failed.
     bool OpenPort();
     // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
@@ -44,7 +46,9 @@ public:
     // Why the last OpenPort found the port unusable (OpenError::Ok after a good open).
     comport::OpenError LastOpenError() const { return eOpenError; }
 
-    uint32_t GetBytesWritten() const { return dwWritten; }  // bytes moved by the last WriteByte or WriteBuffer
+    // Bytes moved by the last WriteByte or WriteBuffer on the open device; a write to a closed
+    // device leaves it as it was, so judge a write by its own result.
+    uint32_t GetBytesWritten() const { return dwWritten; }
     uint32_t GetBytesRead() const { return dwRead; }        // always 0: reads return their counts
 
     // One byte within the read time-out: true and the byte, or false and 0 (false, `out` untouched, when closed).
@@ -58,19 +62,21 @@ public:
     int ReadChars(char* buf, int n, int msec);   // sleeps msec first, then ReadData
     // Discards received bytes not yet read; bytes waiting to be sent stay.
     void FlushBuffer();
-    // One byte within the write time-out; true when the write succeeded.
+    // One byte within the write time-out; true when the write call succeeded, a time-out that
+    // moved nothing included (GetBytesWritten tells).
     bool WriteByte(char byte);
     // n bytes in one write within the write time-out (50 ms a byte after open); the count written, 0 on error.
     int WriteBuffer(const char* buf, int n);
 
     // Applies these millisecond time-outs, keeping the port's old ones for ClosePort; false closes the port
-    // when they cannot be applied.
+    // when they cannot be applied, and leaves it open when the old ones cannot be read.
     bool SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
                                   uint32_t write_multiplier, uint32_t write_constant);
     // The time-outs in force after open: 50 ms for any read, 50 ms per byte written.
     bool SetCommTimeout();
     // Sets the line (no flow control, DTR and RTS at their rest levels) and the time-outs; false closes the
-    // port when the line cannot be set. The parity-enable word is not used.
+    // port when the line cannot be set, and as SetCommunicationTimeouts does for the time-outs. The
+    // parity-enable word is not used.
     bool ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t parity_enable, uint8_t parity,
                         uint8_t stop_bits);
 

@@ -123,24 +123,24 @@ TEST(OnTheSecondTest, ALateWakeUpMovesOnToTheNextSecondAtMostThreeTimes)
 {
     struct Case {
         const char* what;
-        std::vector<double> readings; // the start, then the waits' readings
+        std::vector<double> readings; // after a reading in second 1000
         bool sent;
         time_t second;
     };
     const Case cases[] = {
-        {"on time", {1000.3, 1000.9985, 1001.0001, 1001.0002}, true, 1001},
-        {"50 ms late is still on time", {1000.3, 1001.05, 1001.05}, true, 1001},
-        {"a moment more is late", {1000.3, 1001.050001, 1001.050001, 1001.5, 1002.0001, 1002.0002}, true, 1002},
-        {"stopped 1.5 s in the wait", {1000.3, 1001.8, 1001.8, 1001.999, 1002.0003, 1002.0004}, true, 1002},
-        {"woken two seconds late", {1000.3, 1002.2, 1002.2, 1003.001, 1003.001}, true, 1003},
-        {"the check itself late", {1000.3, 1001.0001, 1001.2, 1002.0001, 1002.0002}, true, 1002},
-        {"late three times", {1000.3, 1001.8, 1001.8, 1002.6, 1002.6, 1003.9, 1003.9}, false, 0},
+        {"on time", {1000.9985, 1001.0001, 1001.0002}, true, 1001},
+        {"50 ms late is still on time", {1001.05, 1001.05}, true, 1001},
+        {"a moment more is late", {1001.050001, 1001.050001, 1001.5, 1002.0001, 1002.0002}, true, 1002},
+        {"stopped 1.5 s in the wait", {1001.8, 1001.8, 1001.999, 1002.0003, 1002.0004}, true, 1002},
+        {"woken two seconds late", {1002.2, 1002.2, 1003.001, 1003.001}, true, 1003},
+        {"the check itself late", {1001.0001, 1001.2, 1002.0001, 1002.0002}, true, 1002},
+        {"late three times", {1001.8, 1001.8, 1002.6, 1002.6, 1003.9, 1003.9}, false, 0},
     };
     for (const Case& c : cases) {
         clock_script = c.readings;
         clock_reads = 0;
         time_t second = 0;
-        EXPECT_EQ(wait_for_second_start(second, scripted_clock), c.sent) << c.what;
+        EXPECT_EQ(wait_for_second_start(1000, second, scripted_clock), c.sent) << c.what;
         if (c.sent) {
             EXPECT_EQ(second, c.second) << c.what;
         }

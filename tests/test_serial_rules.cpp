@@ -206,18 +206,16 @@ TEST_F(SerialRules, FailurePaths)
     struct Case {
         const char* what;
         bool Script::*fails;
-        bool stays_open;
         Calls calls;
     };
+    // Whatever step fails, a port reported as not opened is never left held.
     const Case cases[] = {
-        {"open", &Script::open_ok, false, {"open:ttyUSB0"}},
-        {"reading the line settings", &Script::get_state_ok, false, {"open:ttyUSB0", "get_state", "close"}},
-        {"writing the line settings", &Script::set_state_ok, false,
-         {"open:ttyUSB0", "get_state", "set_state", "close"}},
-        // The port stays open for the caller to close.
-        {"reading the time-outs", &Script::get_timeouts_ok, true,
-         {"open:ttyUSB0", "get_state", "set_state", "get_timeouts"}},
-        {"writing the time-outs", &Script::set_timeouts_ok, false,
+        {"open", &Script::open_ok, {"open:ttyUSB0"}},
+        {"reading the line settings", &Script::get_state_ok, {"open:ttyUSB0", "get_state", "close"}},
+        {"writing the line settings", &Script::set_state_ok, {"open:ttyUSB0", "get_state", "set_state", "close"}},
+        {"reading the time-outs", &Script::get_timeouts_ok,
+         {"open:ttyUSB0", "get_state", "set_state", "get_timeouts", "close"}},
+        {"writing the time-outs", &Script::set_timeouts_ok,
          {"open:ttyUSB0", "get_state", "set_state", "get_timeouts", "set_timeouts", "close"}},
     };
     for (const Case& c : cases) {
@@ -225,13 +223,16 @@ TEST_F(SerialRules, FailurePaths)
         script.*c.fails = false;
         Cserial d("ttyUSB0");
         EXPECT_FALSE(d.OpenPort()) << c.what;
-        EXPECT_EQ(d.IsOpen(), c.stays_open) << c.what;
+        EXPECT_FALSE(d.IsOpen()) << c.what;
         EXPECT_EQ(script.calls, c.calls) << c.what;
         if (c.fails != &Script::open_ok) {
             EXPECT_FALSE(d.LastOk()) << c.what;
+            EXPECT_EQ(d.LastOpenError(), OpenError::Failed) << c.what;
         }
+        // Nothing is held, so closing touches no port.
+        script.calls.clear();
         d.ClosePort();
-        EXPECT_FALSE(d.IsOpen());
+        EXPECT_TRUE(script.calls.empty()) << c.what;
     }
 }
 

@@ -121,15 +121,16 @@ std::string load_in_child()
     return o.out;
 }
 
-void save_in_child(const std::string& port)
+// Whether the save says that the file now holds `port`.
+bool save_in_child(const std::string& port)
 {
     Outcome o = in_child([port] {
         status s;
         s.serial_port = port;
-        s.saveLastState();
-        return std::string();
+        return std::string(s.saveLastState() ? "saved" : "lost");
     });
     EXPECT_TRUE(ended_well(o)) << "save";
+    return o.out == "saved";
 }
 
 class SettingsFile : public ::testing::Test {
@@ -250,7 +251,7 @@ TEST_F(SettingsFile, EveryFileTheProgramWritesLoadsBack)
     for (const std::string& name : names) {
         status s;
         s.serial_port = name;
-        s.saveLastState();
+        EXPECT_TRUE(s.saveLastState()) << name.substr(0, 20);
         std::string text = slurp(file);
         EXPECT_TRUE(prefs_text_is_safe(text)) << name.substr(0, 20) << "\n" << text.substr(0, 300);
         EXPECT_LE(text.size(), PREFS_MAX_SIZE);
@@ -319,7 +320,7 @@ TEST_F(SettingsFile, BadFilesAreSetAsideAndTheDefaultsApply)
         EXPECT_FALSE(fs::exists(dir / "nowhere")) << "nothing written through the link";
 
         // The next save writes a good file.
-        save_in_child("/dev/ttyACM1");
+        EXPECT_TRUE(save_in_child("/dev/ttyACM1"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
         EXPECT_EQ(load_in_child(), "/dev/ttyACM1");
         EXPECT_TRUE(c.kept(aside()));
@@ -351,7 +352,7 @@ TEST_F(SettingsFile, ABadFileThatCannotBeSetAsideIsNeverParsed)
     const std::string crash = std::string(HEADER) + "[serial]\nport:/dev/ttyUSB0\n";
     store(crash);
     EXPECT_EQ(load_in_child(), "NONE");
-    save_in_child("/dev/ttyUSB1"); // lost, as when the file cannot be written
+    EXPECT_FALSE(save_in_child("/dev/ttyUSB1")) << "lost, as when the file cannot be written, and said so";
     EXPECT_EQ(slurp(file), crash);
     EXPECT_EQ(slurp(aside(99)), "99");
     EXPECT_FALSE(fs::exists(aside(100)));

@@ -182,7 +182,7 @@ class App:
     """The real program, in a private /dev holding only the given ports ({name: path}),
     with HOME set to a folder of the caller's own."""
 
-    def __init__(self, home, env_home=True, ports=None):
+    def __init__(self, home, env_home=True, ports=None, capture_errors=False):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -190,11 +190,19 @@ class App:
             env.pop("HOME", None)
         else:
             env["HOME"] = env_home
+        # A file, not a pipe: nothing reads it while the program runs.
+        self._errors = tempfile.TemporaryFile(mode="w+") if capture_errors else None
         # The sandbox execs the program: this is the program's own process.
-        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env)
+        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env,
+                                     stderr=self._errors)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)
+
+    def errors(self):
+        """What the program wrote on standard error, once it has ended (capture_errors)."""
+        self._errors.seek(0)
+        return self._errors.read()
 
     def running(self):
         return self.proc.poll() is None

@@ -135,9 +135,11 @@ class AppTest(unittest.TestCase):
         cases = {"HOME unset": None, "HOME empty": "", "HOME missing": "/nonexistent/home",
                  "HOME is a file": blocker, "data folder name taken by a file": taken}
         for what, home in cases.items():
-            app = App(self.home.path, env_home=home)
+            app = App(self.home.path, env_home=home, capture_errors=True)
             self.assertEqual(app.wait(10), 1, what)
             self.assertEqual(xdo.visible_windows(), before, what)
+            # One line saying why, as the command line says its failures.
+            self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*ubitx\.files[^\n]*\.\n\Z", what)
 
     def test_a_terminating_signal_gives_the_port_back(self):
         # A desktop logging out ends the program with SIGTERM or SIGHUP.
