@@ -197,17 +197,24 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(events_seen(radio), events)
                 self.assertEqual(radio.seen()[0]["bytes"], "L0000000000")
 
-    def test_a_late_wake_up_is_never_sent(self):
-        # Stopped in the wait for the second and continued 0.8 s into the next one: that second
-        # is not sent; the one after is, as it begins.
+    def run_stopped(self, stops):
+        """--set-time against an answering radio, started just after a second began and stopped
+        from and continued at these moments (seconds after that second began), as Ctrl-Z or an
+        overloaded machine would; (radio, the second, the process)."""
         radio = self.new_radio()
         second = start_early_in_a_second()
         p = started("--set-time", "--force", "--port", radio.path)
-        for stop, go in [(1.5, 2.8)]:
+        for stop, go in stops:
             time.sleep(max(0, second + stop - time.time()))
             p.send_signal(signal.SIGSTOP)
             time.sleep(max(0, second + go - time.time()))
             p.send_signal(signal.SIGCONT)
+        return radio, second, p
+
+    def test_a_late_wake_up_is_never_sent(self):
+        # Stopped in the wait for the second and continued 0.8 s into the next one: that second
+        # is not sent; the one after is, as it begins.
+        radio, second, p = self.run_stopped([(1.5, 2.8)])
         out, err = p.communicate(timeout=BOUND_S)
         self.assertEqual(p.returncode, 0, err)
         self.assertTrue(radio.wait_for("set_clock", 1, 5))
@@ -217,14 +224,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(sent["seconds"], second + 3, sent)
 
         # Late at each of its three tries: nothing is sent, and it says why.
-        radio = self.new_radio()
-        second = start_early_in_a_second()
-        p = started("--set-time", "--force", "--port", radio.path)
-        for stop, go in [(1.5, 2.8), (2.95, 3.8), (3.95, 4.8)]:
-            time.sleep(max(0, second + stop - time.time()))
-            p.send_signal(signal.SIGSTOP)
-            time.sleep(max(0, second + go - time.time()))
-            p.send_signal(signal.SIGCONT)
+        radio, _, p = self.run_stopped([(1.5, 2.8), (2.95, 3.8), (3.95, 4.8)])
         out, err = p.communicate(timeout=BOUND_S)
         self.assertEqual(p.returncode, 1, out)
         self.assertEqual(err, "zorvsetime: this computer was too busy to send the time within 50 ms of a second's "
