@@ -241,9 +241,9 @@ bool status::saveLastState()
 // The port the file names; to be called only once the file is known to be safe.
 static std::string saved_port()
 {
-    char port[500] = "NONE";
+    char port[PORT_NAME_MAX + 2] = "NONE";
     Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
-    prefs.get("serial_port", port, "NONE", 499);
+    prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
     std::string name = port;
     // Linux device names are stored as they are listed, or by their bare name.
     if (name.compare(0, 3, "tty") == 0)

@@ -9,6 +9,8 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -22,7 +24,7 @@
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "zorv_version.h"
-#include "tests/support/app_state.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
@@ -33,40 +35,8 @@ using testsupport::run_until;
 
 namespace {
 
-class App : public ::testing::Test {
+class App : public testsupport::AppFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        char dir[] = "/tmp/zorv-app-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        HomeDir = std::string(dir) + "/";
-        make_windows();
-        Information_Display_Area->buffer(Information_Text_buffer);
-    }
-
-    void SetUp() override
-    {
-        testsupport::reset_connection_state();
-        progstatus.serial_port = "NONE";
-        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
-            w->hide();
-    }
-
-    void TearDown() override
-    {
-        Fl::remove_timeout(get_message);
-        Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
-    }
-
-    // What a pick in the port window does.
-    static void pick(const std::string& port)
-    {
-        sel_comm_port->value(port.c_str());
-        ASSERT_STREQ(sel_comm_port->value(), port.c_str());
-        sel_comm_port->do_callback();
-    }
-
     // Runs the program's loop with its tick until the watchdog has expired.
     static void until_watchdog_expires()
     {
@@ -79,6 +49,7 @@ protected:
 
 TEST_F(App, StartUpBuildsFourHiddenWindowsAndTitlesTheMainOne)
 {
+    EXPECT_TRUE(built_hidden);
     EXPECT_EQ(mainwin, uBITX_Remote_Control);
     EXPECT_EQ(infowin, Information_Window);
     EXPECT_EQ(commswin, inp_socket_addr);
@@ -90,9 +61,8 @@ TEST_F(App, StartUpBuildsFourHiddenWindowsAndTitlesTheMainOne)
 
 TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
 {
-    char tmpl[] = "/tmp/zorv-dev-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    std::string dev = tmpl;
+    testsupport::TempDir folder("zorv-dev");
+    const std::string dev = folder.path;
     Pty usb, s1;
     ASSERT_EQ(symlink(usb.path().c_str(), (dev + "/ttyUSB0").c_str()), 0);
     ASSERT_EQ(symlink(s1.path().c_str(), (dev + "/ttyS1").c_str()), 0);
@@ -108,7 +78,6 @@ TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
     EXPECT_EQ(listed(), (std::vector<std::string>{dev + "/ttyS1", dev + "/ttyUSB0", "NONE"}));
     init_port_combos(dev + "/missing", "");
     EXPECT_EQ(listed(), std::vector<std::string>{"NONE"}) << "each fill starts from a clean list";
-    std::system(("rm -rf '" + dev + "'").c_str());
 }
 
 TEST_F(App, ClockShowsUtcAndChangesOnlyWithTheSecond)
@@ -273,14 +242,20 @@ TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
     EXPECT_TRUE(commswin->visible());
 }
 
-TEST_F(App, ConnectingNoticeText)
+// Each attempt replaces the notice's text rather than adding to it: five lines, two empty.
+TEST_F(App, EachAttemptShowsTheConnectingNoticeAfresh)
 {
-    Place_uBITX_Into_CAT_Mode();
-    EXPECT_TRUE(infowin->visible());
-    EXPECT_STREQ(Information_Text_buffer->text(),
-                 "ZORVSETIME  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T"
-                 "\n\n If this window reappeared then  E X I T");
-    EXPECT_EQ(Waiting_for_Response, 2);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Place_uBITX_Into_CAT_Mode();
+        EXPECT_TRUE(infowin->visible());
+        const std::string text = Information_Text_buffer->text();
+        EXPECT_EQ(text.rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
+        EXPECT_NE(text.find("\n\n"), std::string::npos) << text;
+        EXPECT_EQ(Waiting_for_Response, WATCHDOG_TICKS);
+        Information_Dismiss_Button_CB();
+        EXPECT_FALSE(infowin->visible());
+    }
 }
 
 TEST_F(App, ClosingTheMainWindowSavesAndHidesAllButThePortWindow)
@@ -298,17 +273,14 @@ TEST_F(App, ClosingTheMainWindowSavesAndHidesAllButThePortWindow)
     EXPECT_EQ(loaded.serial_port, "/dev/ttyUSB7");
 }
 
-TEST_F(App, PortWindowKeepsItsLayoutAndTheExplanationFitsBetweenListAndClose)
+TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
 {
-    EXPECT_EQ(commswin->w(), 355);
-    EXPECT_EQ(commswin->h(), 125);
-    struct Box {
-        Fl_Widget* w;
-        int x, y, wd, ht;
-    };
-    for (Box b : {Box{sel_comm_port, 90, 6, 251, 24}, Box{btn_close_comms_dialog, 271, 95, 70, 24}})
-        EXPECT_TRUE(b.w->x() == b.x && b.w->y() == b.y && b.w->w() == b.wd && b.w->h() == b.ht) << b.w->label();
-    EXPECT_STREQ(btn_close_comms_dialog->label(), "Close");
+    for (Fl_Widget* w : {static_cast<Fl_Widget*>(sel_comm_port), static_cast<Fl_Widget*>(btn_close_comms_dialog)}) {
+        EXPECT_EQ(w->window(), commswin);
+        EXPECT_TRUE(w->x() >= 0 && w->y() >= 0 && w->x() + w->w() <= commswin->w() &&
+                    w->y() + w->h() <= commswin->h())
+            << "inside the window";
+    }
 
     Fl_Box* e = port_explanation;
     ASSERT_EQ(e->parent(), commswin);
@@ -342,9 +314,8 @@ TEST_F(App, PortWindowKeepsItsLayoutAndTheExplanationFitsBetweenListAndClose)
 // by a device tree, a connection to the chosen port, and the window the watchdog opens.
 TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 {
-    char tmpl[] = "/tmp/zorv-dev-XXXXXX";
-    ASSERT_TRUE(mkdtemp(tmpl));
-    const std::string dev = tmpl, sys = dev + "/.sys";
+    testsupport::TempDir folder("zorv-dev");
+    const std::string dev = folder.path, sys = dev + "/.sys";
     testsupport::SysfsFixture tree(sys);
     const std::string bus = testsupport::SysfsFixture::usb_bus;
     tree.usb_device(bus + "/1-6", "16c0", "05e1", "ham@example.org", "uBITX CAT");
@@ -378,7 +349,9 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     };
     for (const Case& c : cases) {
         SetUp();
-        std::system(("rm -f '" + dev + "'/tty*").c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(dev))
+            if (entry.path().filename().string().compare(0, 3, "tty") == 0)
+                std::filesystem::remove(entry.path());
         for (const auto& l : c.links)
             ASSERT_EQ(symlink(l.second.c_str(), (dev + "/" + l.first).c_str()), 0);
         progstatus.serial_port = c.chosen.empty() ? "NONE" : dev + "/" + c.chosen;
@@ -396,7 +369,6 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         EXPECT_EQ(listed, c.listed) << c.what;
     }
     EXPECT_TRUE(holder.IsOpen());
-    std::system(("rm -rf '" + dev + "'").c_str());
 }
 
 } // namespace

@@ -29,7 +29,6 @@ using Lines = std::vector<std::string>;
 
 // Reads the item store, which has no public accessors.
 struct Peek : Fl_ComboBox {
-    static int capacity(Fl_ComboBox* c) { return c->*(&Peek::item_capacity); }
     static Lines texts(Fl_ComboBox* c)
     {
         Lines out;
@@ -301,23 +300,27 @@ TEST_F(ComboTest, SelectingByTextOrIndexChangesOnlyOnAMatch)
     EXPECT_EQ(seen.calls, 0);
 }
 
-TEST_F(ComboTest, CapacityGrowsInStepsOfAHundredAndNeverShrinks)
+// The store grows as items come, across every point where it must grow, and keeps each
+// item; a cleared list fills again.
+TEST_F(ComboTest, HoldsAsManyItemsAsAreAddedAndFillsAgainAfterClear)
 {
     build(355, 125, 90, 6, 251, 24);
-    EXPECT_EQ(Peek::capacity(combo), 100);
-    const std::vector<std::pair<int, int>> steps = {{99, 100}, {100, 200}, {199, 200}, {200, 300}, {301, 400}};
-    int added = 0;
-    for (auto [count, capacity] : steps) {
-        for (; added < count; ++added)
-            combo->add(("item" + std::to_string(added)).c_str());
-        EXPECT_EQ(combo->lsize(), count);
-        EXPECT_EQ(Peek::capacity(combo), capacity) << count << " items";
-        EXPECT_EQ(list()->size(), count);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Lines expected;
+        for (int i = 0; i < 1001; ++i) {
+            expected.push_back("item" + std::to_string(i));
+            combo->add(expected.back().c_str());
+            ASSERT_EQ(combo->lsize(), i + 1);
+        }
+        EXPECT_EQ(Peek::texts(combo), expected);
+        EXPECT_EQ(list()->size(), 1001);
+        combo->index(1000);
+        EXPECT_STREQ(combo->value(), "item1000");
+        combo->clear();
+        EXPECT_EQ(combo->lsize(), 0);
+        EXPECT_EQ(list()->size(), 0);
     }
-    EXPECT_EQ(Peek::texts(combo)[300], "item300");
-    combo->clear();
-    EXPECT_EQ(combo->lsize(), 0);
-    EXPECT_EQ(Peek::capacity(combo), 400);
 }
 
 TEST_F(ComboTest, SortIsCaseInsensitiveByCharactersAndKeepsTheIndex)

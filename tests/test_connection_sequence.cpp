@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -27,7 +26,7 @@
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
-#include "tests/support/app_state.h"
+#include "tests/support/app_fixture.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 
@@ -157,12 +156,6 @@ class WindowManager {
 public:
     WindowManager()
     {
-        char rc[] = "/tmp/zorv-twmrc-XXXXXX";
-        int fd = mkstemp(rc);
-        if (fd < 0)
-            return;
-        close(fd);
-        config = rc;
         // The core font every X server has: twm gives up without its default fonts.
         std::ofstream(config) << "RandomPlacement\nUsePPosition \"on\"\nTitleFont \"fixed\"\n"
                                  "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\n"
@@ -181,8 +174,6 @@ public:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
-        if (!config.empty())
-            unlink(config.c_str());
     }
 
     // Has it taken charge of the screen? Only one client may redirect the root's children.
@@ -209,47 +200,13 @@ public:
 
 private:
     static bool refused;
-    std::string config;
+    testsupport::TempDir folder{"zorv-twm"};
+    std::string config = folder.path + "/twmrc";
     pid_t pid = -1;
 };
 bool WindowManager::refused = false;
 
-class Connection : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char dir[] = "/tmp/zorv-conn-XXXXXX";
-        ASSERT_TRUE(mkdtemp(dir));
-        home = dir;
-        HomeDir = home + "/";
-        make_windows();
-        Information_Display_Area->buffer(Information_Text_buffer);
-    }
-
-    static void TearDownTestSuite() { std::filesystem::remove_all(home); }
-
-    void SetUp() override { testsupport::reset_connection_state(); }
-
-    void TearDown() override
-    {
-        Fl::remove_timeout(get_message);
-        Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
-        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
-            w->hide();
-    }
-
-    // What a pick in the port window does.
-    static void pick(const std::string& port)
-    {
-        sel_comm_port->value(port.c_str());
-        ASSERT_STREQ(sel_comm_port->value(), port.c_str());
-        sel_comm_port->do_callback();
-    }
-
-    static std::string home;
-};
-std::string Connection::home;
+class Connection : public testsupport::AppFixture {};
 
 // The tick falls due in the last tenth of the notice's pause: it runs as soon as the
 // CAT-mode command is out and counts as the first of the two. The toolkit carries that

@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
+#include "tests/support/temp_dir.h"
 
 using testsupport::Pty;
 using testsupport::SysfsFixture;
@@ -23,20 +24,14 @@ namespace {
 
 class PortScan : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zorv-scan-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dev = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dev + "'").c_str()); }
 
     void link(const std::string& name, const std::string& target)
     {
         ASSERT_EQ(symlink(target.c_str(), (dev + "/" + name).c_str()), 0);
     }
 
-    std::string dev;
+    testsupport::TempDir folder{"zorv-scan"};
+    const std::string dev = folder.path;
 };
 
 TEST_F(PortScan, ListsTheSerialPortsThatCanBeOpenedNow)

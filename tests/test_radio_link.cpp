@@ -44,7 +44,7 @@ TEST_F(RadioLink, PortsThatCannotBeUsedGiveOneAndOpenNothing)
     for (const char* name : names) {
         EXPECT_EQ(connect(name), 1) << name;
         EXPECT_FALSE(serial.IsOpen()) << name;
-        Send_RT_Serial_Data_Now(CAT_Mode_Command); // dropped, no harm
+        EXPECT_FALSE(Send_RT_Serial_Data_Now(CAT_Mode_Command)) << name << ": dropped, and said so";
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(RadioLink, NoneReleasesTheOpenPort)
     EXPECT_EQ(connect("NONE"), 1);
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(serial.CheckPort(pty.path())) << "free for other programs";
-    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_FALSE(Send_RT_Serial_Data_Now(CAT_Mode_Command));
     EXPECT_EQ(pty.read_quiet(50), "");
     EXPECT_EQ(serial.Device(), pty.path()) << "the device keeps its name";
 }
@@ -76,7 +76,7 @@ TEST_F(RadioLink, CommandsOnTheWire)
 {
     Pty pty;
     ASSERT_EQ(connect(pty.path()), 0);
-    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    EXPECT_TRUE(Send_RT_Serial_Data_Now(CAT_Mode_Command));
     EXPECT_EQ(pty.read_quiet(), "L0000000000");
 
     struct Case {
@@ -95,10 +95,10 @@ TEST_F(RadioLink, CommandsOnTheWire)
     for (const Case& c : cases) {
         std::string cmd = Set_Clock_Command(static_cast<time_t>(c.seconds));
         EXPECT_EQ(cmd, c.wire);
-        Send_RT_Serial_Data_Now(cmd);
+        EXPECT_TRUE(Send_RT_Serial_Data_Now(cmd));
         EXPECT_EQ(pty.read_quiet(), c.wire) << c.seconds;
     }
-    Send_Serial_Data_Now("T1797292800");
+    EXPECT_TRUE(Send_Serial_Data_Now("T1797292800"));
     EXPECT_EQ(pty.read_quiet(), "T1797292800");
 }
 

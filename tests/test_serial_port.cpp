@@ -19,6 +19,7 @@
 
 #include "serial/serial.h"
 #include "tests/support/pty.h"
+#include "tests/support/temp_dir.h"
 
 using testsupport::Pty;
 using Clock = std::chrono::steady_clock;
@@ -278,9 +279,8 @@ TEST(SerialPort, RadioUnpluggedWhileOpen)
 
 TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
 {
-    char dir[] = "/tmp/serial-bad-XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string base = dir;
+    testsupport::TempDir folder("zorv-serial-bad");
+    const std::string base = folder.path;
     std::string file = base + "/plain", fifo = base + "/fifo";
     std::ofstream(file) << "keep";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -324,9 +324,6 @@ TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
     char buf[16];
     EXPECT_LE(read(fifo_reader, buf, sizeof(buf)), 0);
     close(fifo_reader);
-    unlink(file.c_str());
-    unlink(fifo.c_str());
-    rmdir(dir);
 }
 
 // A port this user may not open is refused as such, so that the user can be told why.
@@ -358,13 +355,17 @@ TEST(SerialPort, PortTheUserMayNotOpenIsDenied)
     EXPECT_EQ(why, 'd') << "o: opened, f: another reason, x: could not become nobody";
 }
 
+// A device that is not open answers every call at once and never touches a port, not
+// even the one it was last given.
 TEST(SerialPort, ClosedDeviceResults)
 {
+    Pty pty;
     Cserial dev;
     char c = 'z';
     char buf[4];
     EXPECT_FALSE(dev.IsOpen());
     EXPECT_FALSE(dev.OpenPort()); // no name
+    dev.Device(pty.path());
     EXPECT_FALSE(dev.ReadByte(c));
     EXPECT_EQ(c, 'z');
     EXPECT_EQ(dev.ReadData(buf, 4), 0);
@@ -380,6 +381,8 @@ TEST(SerialPort, ClosedDeviceResults)
     dev.setDTR(true);
     dev.ClosePort();
     EXPECT_FALSE(dev.IsOpen());
+    EXPECT_EQ(pty.read_quiet(50), "") << "nothing written";
+    EXPECT_TRUE(dev.CheckPort(pty.path())) << "nothing held";
 }
 
 } // namespace

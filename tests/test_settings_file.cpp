@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The preferences file on its way to the toolkit: only a file its reader handles is
-// parsed; anything else is set aside next to it and the defaults apply. Loads and saves
-// run in a child process, so that a crash or a hang shows as a failed case.
+// The settings store and its preferences file: what a save writes and a load gives back,
+// and the file on its way to the toolkit: only a file its reader handles is parsed;
+// anything else is set aside next to it and the defaults apply. Loads and saves of bad
+// files run in a child process, so that a crash or a hang shows as a failed case.
 #include <gtest/gtest.h>
 
 #include <FL/Fl_Preferences.H>
@@ -12,10 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +27,8 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_status.h"
+#include "tests/support/temp_dir.h"
+#include "zorv_version.h"
 
 namespace fs = std::filesystem;
 
@@ -135,15 +141,7 @@ bool save_in_child(const std::string& port)
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zorv-prefs-XXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-        HomeDir = dir.string() + "/";
-        file = dir / "ZORVSETIME.prefs";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { HomeDir = dir.string() + "/"; }
 
     void store(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
     fs::path aside(int n = 0) const
@@ -151,7 +149,21 @@ protected:
         return dir / ("ZORVSETIME.prefs.bad" + (n ? "." + std::to_string(n) : std::string()));
     }
 
-    fs::path dir, file;
+    // The file's "name:value" entries.
+    std::map<std::string, std::string> entries() const
+    {
+        std::map<std::string, std::string> found;
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            auto colon = line.find(':');
+            if (!line.empty() && line[0] != ';' && colon != std::string::npos)
+                found[line.substr(0, colon)] = line.substr(colon + 1);
+        }
+        return found;
+    }
+
+    testsupport::TempDir home{"zorv-prefs"};
+    const fs::path dir = home.path, file = dir / "ZORVSETIME.prefs";
 };
 
 // Shapes of text seen safe in the toolkit's reader (and as written by the toolkit).
@@ -228,42 +240,164 @@ TEST(PrefsText, AnythingElseIsRejected)
         EXPECT_FALSE(prefs_text_is_safe(c.text)) << c.why;
 }
 
-// Every file the program writes is one it reads back, with the same name in it.
-TEST_F(SettingsFile, EveryFileTheProgramWritesLoadsBack)
+TEST_F(SettingsFile, FirstRunDefaultsAndWhatASaveWrites)
+{
+    status s;
+    EXPECT_EQ(s.serial_port, "NONE");
+    EXPECT_EQ(s.mainwin_color, 0u);
+    s.loadLastState();
+    EXPECT_EQ(s.serial_port, "NONE");
+
+    s.mainwin_color = 88; // lasts for this run only
+    EXPECT_TRUE(s.saveLastState());
+    EXPECT_EQ(entries(), (std::map<std::string, std::string>{{"version", ZORV_VERSION}, {"serial_port", "NONE"}}));
+
+    s.serial_port = "/dev/ttyUSB0";
+    EXPECT_TRUE(s.saveLastState());
+    status next;
+    next.loadLastState();
+    EXPECT_EQ(next.serial_port, "/dev/ttyUSB0");
+    EXPECT_EQ(next.mainwin_color, 0u);
+}
+
+// What a load gives for a port name the program saved, or one written into the file by
+// hand; every file the program writes is one its reader takes.
+TEST_F(SettingsFile, PortNamesAsTheyLoad)
 {
     std::string every_byte;
     for (int c = 1; c < 256; ++c)
         every_byte += char(c);
-    const std::string names[] = {
-        "NONE",
-        "/dev/ttyUSB0",
-        std::string(498, 'p'),
-        "/dev/tty" + std::string(495, 'q'),        // the longest a load gives: 503 characters
-        "/dev/" + std::string(498, '\x80'),        // every byte escaped
-        std::string(498, '\\'),
-        "/dev/" + std::string(498, '\001'),
-        every_byte,
-        "ends in a backslash \\",
-        "[serial]",
-        "+plus",
-        "a\nb\rc\td",
+    const std::size_t max = PORT_NAME_MAX;
+    struct Case {
+        const char* what;
+        std::string saved;  // by the program; "" when `stored` is the file's text instead
+        std::string stored; // the whole file, written by hand
+        std::string loads;
     };
-    for (const std::string& name : names) {
-        status s;
-        s.serial_port = name;
-        EXPECT_TRUE(s.saveLastState()) << name.substr(0, 20);
-        std::string text = slurp(file);
-        EXPECT_TRUE(prefs_text_is_safe(text)) << name.substr(0, 20) << "\n" << text.substr(0, 300);
-        EXPECT_LE(text.size(), PREFS_MAX_SIZE);
+    const std::string h = HEADER;
+    const Case cases[] = {
+        {"none", "NONE", "", "NONE"},
+        {"a device", "/dev/ttyUSB0", "", "/dev/ttyUSB0"},
+        {"a bare tty name", "ttyUSB0", "", "/dev/ttyUSB0"},
+        {"the longest name", std::string(max, 'p'), "", std::string(max, 'p')},
+        {"the longest name a load gives, saved again", "/dev/tty" + std::string(max - 3, 'q'), "",
+         "/dev/tty" + std::string(max - 8, 'q')},
+        {"every byte escaped, cut", "/dev/" + std::string(max, '\x80'), "", "/dev/" + std::string(max - 5, '\x80')},
+        {"backslashes", std::string(max, '\\'), "", std::string(max, '\\')},
+        {"control bytes, cut", "/dev/" + std::string(max, '\001'), "", "/dev/" + std::string(max - 5, '\001')},
+        {"every byte", every_byte, "", every_byte},
+        {"ends in a backslash", "ends in a backslash \\", "", "ends in a backslash \\"},
+        {"a group line's shape", "[serial]", "", "[serial]"},
+        {"a continuation's shape", "+plus", "", "+plus"},
+        {"line breaks and a tab", "a\nb\rc\td", "", "a\nb\rc\td"},
+        {"by hand: ttyS0", "", h + "serial_port:ttyS0\n", "/dev/ttyS0"},
+        {"by hand: /dev/ttyS0", "", h + "serial_port:/dev/ttyS0\n", "/dev/ttyS0"},
+        {"by hand: COM4", "", h + "serial_port:COM4\n", "COM4"},
+        {"by hand: tty later in the name", "", h + "serial_port:xttyS0\n", "xttyS0"},
+        {"by hand: 600 characters", "", h + "serial_port:" + std::string(600, 'p') + "\n", std::string(max, 'p')},
+        {"by hand: a bare tty name of 600", "", h + "serial_port:tty" + std::string(597, 'q') + "\n",
+         "/dev/tty" + std::string(max - 3, 'q')},
+        {"by hand: no port entry", "", h + "version:" ZORV_VERSION "\n", "NONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored.empty()) {
+            status s;
+            s.serial_port = c.saved;
+            EXPECT_TRUE(s.saveLastState());
+            const std::string text = slurp(file);
+            EXPECT_TRUE(prefs_text_is_safe(text)) << text.substr(0, 300);
+        } else {
+            store(c.stored);
+        }
         status next;
         next.loadLastState();
-        std::string expect = name.substr(0, 498);
-        if (expect.compare(0, 3, "tty") == 0)
-            expect.insert(0, "/dev/");
-        EXPECT_EQ(next.serial_port, expect) << name.substr(0, 20);
-        EXPECT_FALSE(fs::exists(aside())) << name.substr(0, 20);
+        EXPECT_EQ(next.serial_port, c.loads);
+        EXPECT_FALSE(fs::exists(aside()));
         fs::remove(file);
     }
+}
+
+TEST_F(SettingsFile, SaveCreatesAMissingFolder)
+{
+    HomeDir = dir.string() + "/gone/deeper/";
+    status s;
+    s.serial_port = "/dev/ttyACM0";
+    EXPECT_TRUE(s.saveLastState());
+    status next;
+    next.loadLastState();
+    EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
+}
+
+// The command line's reader of the saved port, in a home folder of the test's own: it reads,
+// and never creates, renames or writes anything, whatever it finds.
+TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
+{
+    const char* home_before = getenv("HOME");
+    const std::string saved_home = home_before ? home_before : "";
+    const fs::path data = dir / "ubitx.files";
+    const std::string prefs = (data / "ZORVSETIME.prefs").string();
+    const std::string plain = (dir / "plain-file").string();
+    std::ofstream(plain) << "x";
+
+    enum Kind { Nothing, File, Fifo };
+    struct Case {
+        const char* what;
+        const char* home; // nullptr: unset; "=": the test's folder
+        Kind kind;
+        std::string content;
+        SavedPort::State state;
+        std::string port, where;
+    };
+    const Case cases[] = {
+        {"HOME unset", nullptr, Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME empty", "", Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME missing", "/nonexistent/home", Nothing, "", SavedPort::HomeUnusable, "", "/nonexistent/home"},
+        {"HOME a file", plain.c_str(), Nothing, "", SavedPort::HomeUnusable, "", plain},
+        {"nothing saved yet", "=", Nothing, "", SavedPort::Read, "NONE", ""},
+        {"a port saved", "=", File, std::string(HEADER) + "serial_port:ttyUSB3\n", SavedPort::Read, "/dev/ttyUSB3", ""},
+        {"a group line the toolkit's reader crashes on", "=", File, std::string(HEADER) + "[serial]\nport:x\n",
+         SavedPort::Damaged, "", prefs},
+        {"control bytes", "=", File, std::string(100, '\x01'), SavedPort::Damaged, "", prefs},
+        {"a megabyte", "=", File, std::string(1 << 20, 'a'), SavedPort::Damaged, "", prefs},
+        {"a FIFO", "=", Fifo, "", SavedPort::Damaged, "", prefs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_TRUE(c.kind == Nothing || fs::create_directory(data));
+        if (c.kind == File)
+            std::ofstream(prefs, std::ios::binary) << c.content;
+        ASSERT_TRUE(c.kind != File || utimensat(AT_FDCWD, prefs.c_str(), old_times, 0) == 0);
+        ASSERT_TRUE(c.kind != Fifo || mkfifo(prefs.c_str(), 0600) == 0);
+        if (!c.home)
+            unsetenv("HOME");
+        else
+            setenv("HOME", std::string(c.home) == "=" ? home.path.c_str() : c.home, 1);
+
+        SavedPort got = saved_serial_port();
+        EXPECT_EQ(got.state, c.state);
+        EXPECT_EQ(got.port, c.port);
+        EXPECT_EQ(got.where, c.where);
+
+        if (c.kind == Nothing) {
+            EXPECT_FALSE(fs::exists(data)) << "no data folder made";
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(data))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ZORVSETIME.prefs"}) << "nothing renamed or added";
+        if (c.kind == File) {
+            struct stat st;
+            ASSERT_EQ(stat(prefs.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not rewritten";
+            EXPECT_EQ(slurp(prefs), c.content);
+        }
+    }
+    if (home_before)
+        setenv("HOME", saved_home.c_str(), 1);
 }
 
 TEST_F(SettingsFile, BadFilesAreSetAsideAndTheDefaultsApply)

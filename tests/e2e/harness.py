@@ -7,8 +7,10 @@ simulated radio, the widget demos), what the program's windows and settings file
 like, and waiting. Windows are driven through xdo."""
 import errno
 import fcntl
+import grp
 import json
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -166,6 +168,71 @@ def in_sandbox(argv, ports=None, sysfs=None):
         binds += ["--sys", sysfs]
     # Through this interpreter: a python3 found on PATH may be a slow wrapper.
     return [sys.executable, SANDBOX, *binds, "--", *argv]
+
+
+# The unprivileged user that programs run as where a test needs one who may not open
+# every port (switching to it needs root).
+USER = "nobody"
+
+
+def as_user_in_sandbox(argv, groups=(), ports=None, sysfs=None):
+    """argv as USER, in USER's own group and these supplementary groups (none when empty),
+    with a private /dev as in_sandbox gives."""
+    group = grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name
+    ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
+    return in_sandbox(["setpriv", "--reuid", USER, "--regid", group, *ids, "--", *argv], ports, sysfs)
+
+
+def give_to_user(folder):
+    """Makes folder and everything in it USER's, so that a program run as USER may write there."""
+    uid = pwd.getpwnam(USER).pw_uid
+    for top, dirs, files in os.walk(folder):
+        for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
+            os.chown(name, uid, -1)
+
+
+def usb_sysfs(root):
+    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
+    usb = "devices/pci0000:00/0000:00:14.0/usb1/1-1"
+    own = f"{usb}/1-1:1.0/ttyUSB0/tty/ttyUSB0"
+    os.makedirs(os.path.join(root, own))
+    os.makedirs(os.path.join(root, "class/tty"))
+    for name, text in {"idVendor": "1a86", "idProduct": "7523", "manufacturer": "QinHeng Electronics",
+                       "product": "USB Serial"}.items():
+        with open(os.path.join(root, usb, name), "w") as f:
+            f.write(text + "\n")
+    os.symlink("../../../ttyUSB0", os.path.join(root, own, "device"))
+    os.symlink("../../" + own, os.path.join(root, "class/tty/ttyUSB0"))
+    os.chmod(root, 0o755)
+
+
+def cli_env(home):
+    """The command line's environment: no X display, and HOME set to home (unset for None)."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("HOME", None)
+    if home is not None:
+        env["HOME"] = home
+    return env
+
+
+def run_zorvsetime(args, home, ports=None, timeout=30, closed=None):
+    """The program's command line, with no X display and HOME set to home; in a private /dev
+    holding these ports ({name: path}) when ports is given, and with the standard stream
+    `closed` (0, 1 or 2) closed when given. (status, out, err, seconds)."""
+    argv = [os.path.join(BIN, "zorvsetime"), *args]
+    pipe = {n: (None if n == closed else subprocess.PIPE) for n in (1, 2)}
+    start = time.monotonic()
+    p = subprocess.run(argv if ports is None else in_sandbox(argv, ports), stdout=pipe[1], stderr=pipe[2], text=True,
+                       env=cli_env(home), timeout=timeout,
+                       preexec_fn=None if closed is None else lambda: os.close(closed))
+    return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+
+
+def start_zorvsetime(args, home):
+    """The program's command line started in the background, as run_zorvsetime runs it."""
+    return subprocess.Popen([os.path.join(BIN, "zorvsetime"), *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=cli_env(home))
 
 
 def sandbox_problem():

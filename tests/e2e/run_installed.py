@@ -6,7 +6,6 @@ serial port) with a fresh home folder, and checks that it opens its windows: the
 window, titled with the version, and the port window. Usage: run_installed.py PROGRAM
 (on the display tests/xrun gives; ZORV_BUILD names the build that made the package)."""
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -14,16 +13,15 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdo  # noqa: E402
-from harness import MAIN_TITLE, PORTS_TITLE, in_sandbox, sandbox_problem  # noqa: E402
+from harness import MAIN_TITLE, PORTS_TITLE, as_user_in_sandbox, give_to_user, sandbox_problem  # noqa: E402
 
 program = sys.argv[1]
 problem = sandbox_problem()
 if problem:
     sys.exit("run_installed: no private /dev here: " + problem)
 home = tempfile.mkdtemp(prefix="zorv-installed-")
-os.chown(home, pwd.getpwnam("nobody").pw_uid, -1)
-user = ["setpriv", "--reuid", "nobody", "--regid", "nogroup", "--clear-groups", "--"]
-app = subprocess.Popen(in_sandbox([*user, program]), env=dict(os.environ, HOME=home))
+give_to_user(home)
+app = subprocess.Popen(as_user_in_sandbox([program]), env=dict(os.environ, HOME=home))
 try:
     xdo.find_window(MAIN_TITLE, 20)
     xdo.find_window(PORTS_TITLE, 10)  # no radio answered

@@ -6,25 +6,17 @@
 whose only serial ports are the test's, and with no X display."""
 import fcntl
 import os
-import subprocess
+import shutil
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, RADIO_PORT, RADIO_PORT_NAME, Home, Radio, in_sandbox, run_tests  # noqa: E402
+from harness import RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime  # noqa: E402
 
 
 def zorvsetime(args, ports, home):
     """The program in a private /dev holding these ports ({name: path}); (status, out, err)."""
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    if home is None:
-        env.pop("HOME", None)
-    else:
-        env["HOME"] = home
-    p = subprocess.run(in_sandbox([os.path.join(BIN, "zorvsetime"), *args], ports), capture_output=True, text=True,
-                       env=env, timeout=30)
-    return p.returncode, p.stdout, p.stderr
+    return run_zorvsetime(args, home, ports)[:3]
 
 
 class CommandLineDevicesTest(unittest.TestCase):
@@ -115,7 +107,7 @@ class CommandLineDevicesTest(unittest.TestCase):
         ]
         for what, home, make, says in cases:
             with self.subTest(what):
-                subprocess.run(["rm", "-rf", self.home.data])
+                shutil.rmtree(self.home.data, ignore_errors=True)
                 if make:
                     os.makedirs(self.home.data)
                     make(self.home.prefs)

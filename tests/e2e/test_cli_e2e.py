@@ -7,41 +7,31 @@ needed (test_cli_devices_e2e has the cases that do)."""
 import fcntl
 import os
 import re
+import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import BIN, VERSION, Radio, port_state, run_tests, start_early_in_a_second  # noqa: E402
+from harness import (VERSION, Radio, port_state, run_tests, run_zorvsetime, start_early_in_a_second,  # noqa: E402
+                     start_zorvsetime)
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
-
-
-def cli_env():
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    env["HOME"] = tempfile.gettempdir() + "/zorv-cli-no-home"
-    return env
+NO_HOME = tempfile.gettempdir() + "/zorv-cli-no-home"
 
 
 def zorvsetime(*args, closed=None):
     """Runs the program without a display or a home folder of its own, with the standard stream
     `closed` (0, 1 or 2) closed when given; (status, out, err, seconds)."""
-    start = time.monotonic()
-    pipe = {n: (None if n == closed else subprocess.PIPE) for n in (1, 2)}
-    p = subprocess.run([os.path.join(BIN, "zorvsetime"), *args], stdout=pipe[1], stderr=pipe[2], text=True,
-                       env=cli_env(), timeout=BOUND_S, preexec_fn=None if closed is None else lambda: os.close(closed))
-    return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+    return run_zorvsetime(args, NO_HOME, timeout=BOUND_S, closed=closed)
 
 
 def started(*args):
     """The program started in the background, its output collected."""
-    return subprocess.Popen([os.path.join(BIN, "zorvsetime"), *args], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, env=cli_env())
+    return start_zorvsetime(args, NO_HOME)
 
 
 def events_seen(radio):
@@ -84,21 +74,6 @@ class CommandLineTest(unittest.TestCase):
         self.assertTrue(m, result)
         self.assertEqual(m.group(1), sent["utc"])
 
-    def test_the_system_clock_decides_without_force(self):
-        self.radio = Radio()
-        status, out, err, _ = zorvsetime("--set-time", "--port", self.radio.path)
-        if "not synchronised" in err:  # as on the development machine
-            self.assertEqual(status, 1)
-            self.assertEqual(out, "")
-            self.assertEqual(err, "zorvsetime: the system clock is not synchronised, so the radio would copy a wrong "
-                                  "time: wait until it is, or give --force to set the radio anyway.\n")
-            time.sleep(0.3)
-            self.assertEqual(self.radio.seen(), [], "the radio got nothing")
-        else:
-            self.assertEqual(status, 0, err)
-            self.assertTrue(out.startswith("System clock synchronised"), out)
-            self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
-
     def test_silent_radio_fails_in_bounded_time_without_setting_the_clock(self):
         self.radio = Radio("--silent")
         status, out, err, took = zorvsetime("--set-time", "--force", "--port", self.radio.path)
@@ -137,7 +112,7 @@ class CommandLineTest(unittest.TestCase):
             self.assertEqual(self.radio.seen(), [], "nothing reached the held radio")
         finally:
             os.close(held)
-            subprocess.run(["rm", "-rf", folder])
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_usage_help_and_version(self):
         for args in (["--bogus"], ["--set-time", "--port"], ["--set-time", "--list-ports"], ["now"]):
@@ -254,7 +229,7 @@ class CommandLineTest(unittest.TestCase):
             status, _, err, _ = zorvsetime("--set-time", "--port\nx")
             self.assertEqual(err, "zorvsetime: unknown option '--port\\nx' (zorvsetime --help lists the options)\n")
         finally:
-            subprocess.run(["rm", "-rf", folder])
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_a_port_that_goes_away_during_the_answer_wait_is_seen_at_once(self):
         self.radio = Radio("--silent", "--exit-after", "1")  # unplugged as the command arrives

@@ -9,7 +9,6 @@ needs root."""
 import fcntl
 import grp
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -18,27 +17,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdo  # noqa: E402
-from harness import BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, in_sandbox, run_tests, wait_until  # noqa: E402,E501
+from harness import (BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, as_user_in_sandbox,  # noqa: E402
+                     give_to_user, run_tests, usb_sysfs, wait_until)
 
-USER = "nobody"
 EXPLANATION = (10, 36, 335, 56)  # the line below the list: x, y, width, height
 DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
           "(sudo adduser $USER dialout), then log in again.")
-
-
-def usb_sysfs(root):
-    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
-    usb = "devices/pci0000:00/0000:00:14.0/usb1/1-1"
-    own = f"{usb}/1-1:1.0/ttyUSB0/tty/ttyUSB0"
-    os.makedirs(os.path.join(root, own))
-    os.makedirs(os.path.join(root, "class/tty"))
-    for name, text in {"idVendor": "1a86", "idProduct": "7523", "manufacturer": "QinHeng Electronics",
-                       "product": "USB Serial"}.items():
-        with open(os.path.join(root, usb, name), "w") as f:
-            f.write(text + "\n")
-    os.symlink("../../../ttyUSB0", os.path.join(root, own, "device"))
-    os.symlink("../../" + own, os.path.join(root, "class/tty/ttyUSB0"))
-    os.chmod(root, 0o755)
 
 
 class PortWindowTest(unittest.TestCase):
@@ -85,13 +69,8 @@ class PortWindowTest(unittest.TestCase):
         """Runs the real program as an unprivileged user and checks the line under the list."""
         expected = self.expected_picture(text)
         self.assertGreater(len(set(expected[i:i + 3] for i in range(0, len(expected), 3))), 1, "text is drawn")
-        uid = pwd.getpwnam(USER).pw_uid
-        for top, dirs, files in os.walk(self.home.path):
-            for name in [top, *(os.path.join(top, n) for n in dirs + files)]:
-                os.chown(name, uid, -1)
-        ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
-        user = ["setpriv", "--reuid", USER, "--regid", grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name, *ids, "--"]
-        app = self.start(in_sandbox([*user, os.path.join(BIN, "zorvsetime")], ports, sysfs))
+        give_to_user(self.home.path)
+        app = self.start(as_user_in_sandbox([os.path.join(BIN, "zorvsetime")], groups, ports, sysfs))
         wid = xdo.find_window(PORTS_TITLE, 20)  # no answer: the watchdog opens it
         xdo.wait_drawn(wid)
         same = wait_until(lambda: self.explanation_of(wid) == expected, 5, step=0.2)

@@ -4,12 +4,12 @@
 // libFuzzer target over the preferences file guard, in both directions:
 // - a text the guard accepts is parsed by the toolkit, every entry of every group is read
 //   back and the file rewritten, and the program's own load leaves it in place;
-// - the file the toolkit writes for any port name the program can hold (at most 503
-//   bytes: 498 loaded plus "/dev/") is accepted, and loads back as that name.
+// - the file the toolkit writes for any port name the program can hold (at most
+//   PORT_NAME_MAX loaded plus "/dev/") is accepted, holds that name as the save says, and
+//   loads back as that name.
 #include "tests/fuzz/check.h"
 #include <FL/Fl_Preferences.H>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/ubitx_status.h"
+#include "tests/support/temp_dir.h"
 
 std::string HomeDir; // the program's data folder; ubitx_status reads it
 
@@ -28,15 +29,8 @@ namespace fs = std::filesystem;
 // A folder of its own under $TMPDIR, removed at exit.
 const std::string& folder()
 {
-    static char made[4096];
-    static const std::string dir = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::snprintf(made, sizeof made, "%s/zorv-fuzz-prefs-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-        CHECK(mkdtemp(made));
-        std::atexit([] { fs::remove_all(made); });
-        return std::string(made);
-    }();
-    return dir;
+    static const testsupport::TempDir dir("zorv-fuzz-prefs");
+    return dir.path;
 }
 
 std::string file()
@@ -72,8 +66,8 @@ void parse_accepted(const std::string& text)
     std::ofstream(file(), std::ios::binary) << text;
     {
         Fl_Preferences prefs(folder().c_str(), "zorvsetime", "ZORVSETIME");
-        char port[500] = {};
-        prefs.get("serial_port", port, "NONE", 499);
+        char port[PORT_NAME_MAX + 2] = {};
+        prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1);
         read_all(prefs);
         prefs.set("version", "fuzz"); // written back when prefs goes
     }
@@ -89,12 +83,12 @@ void written_is_accepted(const std::string& name)
     fs::remove(file());
     status s;
     s.serial_port = name;
-    s.saveLastState();
+    CHECK(s.saveLastState());
     const std::string text = slurp(file());
     CHECK(prefs_text_is_safe(text));
     status back;
     back.loadLastState();
-    std::string expect = name.substr(0, 498);
+    std::string expect = name.substr(0, PORT_NAME_MAX);
     if (expect.compare(0, 3, "tty") == 0)
         expect.insert(0, "/dev/");
     CHECK(back.serial_port == expect);
@@ -110,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parse_accepted(text);
 
     // A port name is a C string in the program.
-    std::string name = text.substr(0, 503);
+    std::string name = text.substr(0, PORT_NAME_MAX + 5);
     name = name.substr(0, std::strlen(name.c_str()));
     written_is_accepted(name);
     return 0;

@@ -1,0 +1,68 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The application in-process, driven through its own functions and the toolkit loop: the
+// windows are built once per suite, with a data folder of the suite's own, and before and
+// after each test the application is back at rest: no timers, no open port, no answer,
+// no watchdog, every window hidden, no saved port and "NONE" the only port listed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <memory>
+#include <string>
+
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace testsupport {
+
+class AppFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        home = std::make_unique<TempDir>("zorv-app");
+        HomeDir = home->path + "/";
+        make_windows();
+        built_hidden = true;
+        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
+            built_hidden = built_hidden && w && !w->shown() && !w->visible();
+        Information_Display_Area->buffer(Information_Text_buffer);
+    }
+    static void TearDownTestSuite() { home.reset(); }
+
+    void SetUp() override { at_rest(); }
+    void TearDown() override { at_rest(); }
+
+    static void at_rest()
+    {
+        Fl::remove_timeout(get_message);
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+        bytes_read = 0;
+        Waiting_for_Response = 0;
+        progstatus.serial_port = "NONE";
+        sel_comm_port->clear();
+        sel_comm_port->add("NONE");
+        for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
+            w->hide();
+    }
+
+    // What a pick in the port window does.
+    static void pick(const std::string& port)
+    {
+        sel_comm_port->value(port.c_str());
+        ASSERT_STREQ(sel_comm_port->value(), port.c_str());
+        sel_comm_port->do_callback();
+    }
+
+    static inline std::unique_ptr<TempDir> home;
+    static inline bool built_hidden = false; // make_windows showed none of the four
+};
+
+} // namespace testsupport
