@@ -1,12 +1,17 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Installs zorvsetime as a desktop program (program, menu entry, icon, manual page) and
-# lets CPack build a Debian package of it: `cmake --install`, `cpack -G DEB`.
+# Installs zorvsetime as a desktop program (program, menu entry, software-centre metadata,
+# icon, manual page): `cmake --install`, and the Debian package's build (debian/).
 include(GNUInstallDirs)
 
 install(TARGETS zorvsetime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/zorvsetime.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Software centres find the metadata under its component id.
+file(STRINGS data/zorvsetime.metainfo.xml zorv_appstream_id REGEX "<id>.*</id>")
+string(REGEX REPLACE ".*<id>(.*)</id>.*" "\\1" zorv_appstream_id "${zorv_appstream_id}")
+install(FILES data/zorvsetime.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME ${zorv_appstream_id}.metainfo.xml)
 install(FILES data/zorvsetime.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
   install(FILES data/icons/${size}x${size}/zorvsetime.png
@@ -21,19 +26,3 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz
                    DEPENDS ${CMAKE_BINARY_DIR}/man/zorvsetime.1)
 add_custom_target(manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME zorvsetime)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set a uBITX transceiver's clock from this computer's UTC clock")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "zorvsetime opens the radio's USB serial (CAT) port, shows the UTC time and, at a press of
-Set Time, sends the radio the second that has just begun. Its port window says what each
-port is and why the radio may be missing (permission, a port another program holds).")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "zorvsetime developers <zorvsetime@example.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The runtime libraries (FLTK, X11, the C++ library) come from what the program links.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-include(CPack)

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,7 +164,9 @@ public:
         pid = fork();
         if (pid == 0) {
             setenv("LC_ALL", "C", 1);
-            freopen("/dev/null", "w", stderr);
+            int null = open("/dev/null", O_WRONLY);
+            if (null >= 0)
+                dup2(null, STDERR_FILENO);
             execlp("twm", "twm", "-f", config.c_str(), (char*)nullptr);
             _exit(127);
         }
