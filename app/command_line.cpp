@@ -72,9 +72,9 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
                 return "option '--port' needs a PATH";
             o.has_port = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option '" + a + "'";
+            return "unknown option '" + printable(a) + "'";
         } else {
-            return "unexpected argument '" + a + "'";
+            return "unexpected argument '" + printable(a) + "'";
         }
     }
     if (o.help || o.version)
@@ -96,11 +96,37 @@ int fail(std::ostream& err, const std::string& why)
     return 1;
 }
 
+// The port to use, or "" after saying on `err` why there is none.
+std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader saved_port)
+{
+    if (o.has_port)
+        return o.port;
+    const SavedPort saved = saved_port();
+    switch (saved.state) {
+    case SavedPort::NoHome:
+        fail(err, "HOME is not set, so no saved port can be read: name the port with --port PATH.");
+        return "";
+    case SavedPort::HomeUnusable:
+        fail(err, "the home folder " + printable(saved.where) +
+                      " cannot be read, so no saved port can be read: name the port with --port PATH.");
+        return "";
+    case SavedPort::Damaged:
+        fail(err, "the settings file " + printable(saved.where) +
+                      " is damaged: name the port with --port PATH, or start the window once to set the file aside.");
+        return "";
+    case SavedPort::Read:
+        break;
+    }
+    if (saved.port.empty() || saved.port == "NONE")
+        fail(err, "no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).");
+    return saved.port == "NONE" ? "" : saved.port;
+}
+
 int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_Reader saved_port)
 {
-    std::string port = o.has_port ? o.port : saved_port();
-    if (port.empty() || port == "NONE")
-        return fail(err, "no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).");
+    const std::string port = chosen_port(o, err, saved_port);
+    if (port.empty())
+        return 1;
 
     // Checked before the port is touched: a refusal writes nothing.
     platform::ClockHealth health = platform::clock_health();
@@ -114,16 +140,28 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     struct Release {
         ~Release() { Close_Serial(); }
     } release;
-    const std::string unwritable = "could not write to " + port + ": check the radio's USB cable, then try again.";
+    const std::string shown = printable(port);
+    const std::string unwritable = "could not write to " + shown + ": check the radio's USB cable, then try again.";
 
     // The window's connection sequence, then its "Set Time".
     if (!pause_then_enter_cat_mode())
         return fail(err, unwritable);
-    if (!wait_for_radio_answer(ANSWER_MS))
-        return fail(err, "the radio did not answer on " + port + " within " + std::to_string(ANSWER_MS / 1000) +
+    switch (wait_for_radio_answer(ANSWER_MS)) {
+    case Answer::Answered:
+        break;
+    case Answer::Silent:
+        return fail(err, "the radio did not answer on " + shown + " within " + std::to_string(ANSWER_MS / 1000) +
                              " seconds: check that it is switched on and that this is its port.");
+    case Answer::PortGone:
+        return fail(err, shown + " went away while waiting for the radio's answer: check the radio's USB cable, "
+                                 "then try again.");
+    }
 
     const ClockSent sent = send_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+    if (!sent.on_time)
+        return fail(err, "this computer was too busy to send the time within " +
+                             std::to_string(ON_THE_SECOND_NS / 1000000) + " ms of a second's start, " +
+                             std::to_string(ON_THE_SECOND_TRIES) + " times in a row: try again when it is less busy.");
     const time_t second = sent.second;
     platform::UtcTime done = platform::utc_time();
     if (!sent.written)

@@ -16,6 +16,7 @@
 #include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "platform/platform.h"
+#include "serial/comport.h"
 
 // The data folder is ubitx.files in the user's own folder; without it there is nowhere
 // to keep the settings, so the program ends at once with status 1.
@@ -31,6 +32,11 @@ static void check_homedir()
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened: no port or file may become a standard stream, and an
+    // interrupt gives the port back as it was.
+    platform::open_standard_streams();
+    comport::give_ports_back_on_interrupt();
+
     // Any option means the command line: no window, and no display needed.
     if (argc > 1)
         return command_line(argc, argv, std::cout, std::cerr, saved_serial_port);

@@ -7,9 +7,14 @@
 #include <iostream>
 
 #include "app/command_line.h"
+#include "platform/platform.h"
+#include "serial/comport.h"
 
 int main(int argc, char** argv)
 {
+    // Before anything is opened: an interrupt gives the port back as it was.
+    platform::open_standard_streams();
+    comport::give_ports_back_on_interrupt();
     if (argc < 2) {
         std::cerr << "zorvsetime: this build has no window; set the radio with zorvsetime --set-time --port COM3 "
                      "(zorvsetime --help lists the options).\n";

@@ -56,7 +56,7 @@ bool Send_Serial_Data_Now(std::string data)
     return Send_RT_Serial_Data_Now(std::move(data));
 }
 
-bool wait_for_radio_answer(int ms)
+Answer wait_for_radio_answer(int ms)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
@@ -64,26 +64,40 @@ bool wait_for_radio_answer(int ms)
     while (Clock::now() < deadline) {
         const auto start = Clock::now();
         if (serial.ReadBuffer(&reply, 1) == 1)
-            return true;
-        // A closed port, or one that has gone away, answers at once with nothing: don't spin on it.
+            return Answer::Answered;
+        if (serial.ReadFailed() || !serial.IsOpen())
+            return Answer::PortGone;
+        // A read that returns at once with nothing: don't spin on it.
         if (Clock::now() - start < std::chrono::milliseconds(25))
             platform::sleep_ms(50);
     }
-    return false;
+    return Answer::Silent;
 }
 
-time_t wait_for_next_second(time_t current)
+time_t wait_for_next_second(time_t current, Utc_Clock clock)
 {
     // Wake this far before the boundary: enough for the system's timer slack and wake-up
     // delay, and the spin after it costs about that much CPU.
     const int32_t wake_nsec = 998000000;
     for (;;) {
-        platform::UtcTime now = platform::utc_time();
+        platform::UtcTime now = clock();
         if (now.sec != current)
             return static_cast<time_t>(now.sec);
         if (now.nsec < wake_nsec)
             platform::sleep_until(platform::UtcTime{now.sec, wake_nsec});
     }
+}
+
+bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock)
+{
+    for (int tries = 0; tries < ON_THE_SECOND_TRIES; ++tries) {
+        second = wait_for_next_second(current, clock);
+        const platform::UtcTime now = clock();
+        if (now.sec == second && now.nsec <= ON_THE_SECOND_NS)
+            return true;
+        current = static_cast<time_t>(now.sec);
+    }
+    return false;
 }
 
 bool pause_then_enter_cat_mode()
@@ -92,24 +106,49 @@ bool pause_then_enter_cat_mode()
     return Send_RT_Serial_Data_Now(CAT_Mode_Command);
 }
 
-ClockSent send_clock_at_next_second(time_t current)
+ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock)
 {
-    const time_t second = wait_for_next_second(current);
-    return ClockSent{second, Send_RT_Serial_Data_Now(Set_Clock_Command(second))};
+    time_t second;
+    if (!wait_for_second_start(current, second, clock))
+        return ClockSent{second, false, false};
+    return ClockSent{second, true, Send_RT_Serial_Data_Now(Set_Clock_Command(second))};
 }
 
-std::string open_error_text(comport::OpenError why, const std::string& port)
+std::string printable(const std::string& name)
+{
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7f) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        char escape[8];
+        switch (c) {
+        case '\n': snprintf(escape, sizeof(escape), "\\n"); break;
+        case '\r': snprintf(escape, sizeof(escape), "\\r"); break;
+        case '\t': snprintf(escape, sizeof(escape), "\\t"); break;
+        default: snprintf(escape, sizeof(escape), "\\x%02x", c); break;
+        }
+        shown += escape;
+    }
+    return shown;
+}
+
+std::string open_error_text(comport::OpenError why, const std::string& name)
 {
     using comport::OpenError;
+    const std::string port = printable(name);
     switch (why) {
     case OpenError::Ok:
         return "";
     case OpenError::Missing:
         return port + " is not there: plug in the radio's USB cable, or choose another port.";
+    case OpenError::BadPath:
+        return port + " cannot lead to a serial port: the path is too long or its links go round in a loop; check it.";
     case OpenError::NotAPort:
         return port + " is not a serial port: choose the radio's serial port instead.";
     case OpenError::Denied:
-        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(port) + ".";
+        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(name) + ".";
     case OpenError::Busy:
         return port + " is in use by another program: close that program, then try again.";
     case OpenError::Failed:

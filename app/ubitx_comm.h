@@ -47,24 +47,48 @@ void Clear_Serial_Input_Data();
 // open. True when every byte was written.
 bool Send_RT_Serial_Data_Now(std::string data);
 bool Send_Serial_Data_Now(std::string data);
-// Reads the port until one byte arrives, for at most `ms` milliseconds; true when one did.
-bool wait_for_radio_answer(int ms);
+// Reads the port until one byte arrives, for at most `ms` milliseconds. A port that hangs
+// up or fails is given up at once.
+enum class Answer { Answered, Silent, PortGone };
+Answer wait_for_radio_answer(int ms);
+
+// Where the waits for a second read the UTC clock; tests hand in a scripted one.
+using Utc_Clock = platform::UtcTime (*)();
 
 // Blocks until the UTC clock's second is no longer `current` and returns the second it
 // reads then: at once when it already differs, else just after the next boundary. Sleeps
 // through most of the second and spins only for its last moments.
-time_t wait_for_next_second(time_t current);
+time_t wait_for_next_second(time_t current, Utc_Clock clock = platform::utc_time);
+
+// The latest moment after a second begins at which the command naming it may still be
+// sent. The radio takes the command as the start of that second, so its clock runs behind
+// by however late the command is; a prompt wake-up sends within a millisecond, and a
+// process that was stopped or starved for longer than this sets the next second instead.
+constexpr int32_t ON_THE_SECOND_NS = 50 * 1000 * 1000;
+// How many seconds a late wake-up may move on before the machine counts as too busy.
+constexpr int ON_THE_SECOND_TRIES = 3;
+
+// Waits for the UTC second after `current` to begin, and for the one after when the
+// wake-up came more than ON_THE_SECOND_NS after its boundary, at most ON_THE_SECOND_TRIES
+// times: true with the second just begun, false when every try woke too late.
+bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock = platform::utc_time);
+
+// A name from outside (a port path, a file name, an option) as a message can show it on
+// one line: control characters are written as C escapes (\n, \t, \x1b, ...).
+std::string printable(const std::string& name);
 
 // The steps both front ends take, in this order, after open_radio_port.
 // Pauses CONNECT_PAUSE_MS for the radio, then sends the CAT-mode command; true when all
 // of it was written.
 bool pause_then_enter_cat_mode();
-// Waits for the UTC second after `current` to begin and sends the radio that second at once.
+// Waits for the UTC second after `current` to begin and sends the radio that second at
+// once, or nothing when the machine was too busy to wake in time (wait_for_second_start).
 struct ClockSent {
     time_t second;  // the second named in the command
+    bool on_time;   // false: nothing was sent, every try woke too late
     bool written;   // every byte of the command went out
 };
-ClockSent send_clock_at_next_second(time_t current);
+ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock = platform::utc_time);
 
 // Why a port cannot be used and what to do about it, as one sentence naming the port;
 // "" for OpenError::Ok. The window and the command line say it the same way.

@@ -174,9 +174,13 @@ void Place_uBITX_Into_CAT_Mode()
 
 void Set_Time_Button_CB()
 {
-    // Wait on the main thread for the next second to begin, then send it at once.
+    // Wait on the main thread for the next second to begin, then send it at once. A machine
+    // too busy to wake in time sends nothing: the press is dropped.
     last_time = utc_now();
-    current_time = send_clock_at_next_second(last_time).second; // nothing goes out without a port
+    const ClockSent sent = send_clock_at_next_second(last_time); // nothing goes out without a port
+    if (!sent.on_time)
+        return;
+    current_time = sent.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Fl::wait(1.0);
@@ -202,13 +206,22 @@ void get_message(void*)
         Fl::remove_timeout(get_message);
 }
 
-std::string saved_serial_port()
+SavedPort saved_serial_port()
 {
-    HomeDir = platform::data_folder("ubitx.files");
-    if (HomeDir.empty())
-        return "";
-    progstatus.loadLastState();
-    return progstatus.serial_port;
+    platform::HomeProblem problem;
+    std::string home;
+    HomeDir = platform::find_data_folder("ubitx.files", &problem, &home);
+    switch (problem) {
+    case platform::HomeProblem::NotSet:
+        return SavedPort{SavedPort::NoHome, "", ""};
+    case platform::HomeProblem::Unreadable:
+        return SavedPort{SavedPort::HomeUnusable, "", home};
+    case platform::HomeProblem::Usable:
+        break;
+    }
+    if (!progstatus.readLastState())
+        return SavedPort{SavedPort::Damaged, "", prefs_file_path()};
+    return SavedPort{SavedPort::Read, progstatus.serial_port, ""};
 }
 
 void select_serial_comm_port()

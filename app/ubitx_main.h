@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "app/command_line.h"
+
 extern Fl_Double_Window* mainwin;
 extern Fl_Double_Window* infowin;
 extern Fl_Double_Window* colorswin;
@@ -81,8 +83,9 @@ int Init_Serial();
 // radio has not answered, re-arming itself every 0.1 s until it has.
 void get_message(void*);
 
-// The saved port, for the command line: read from the settings file, which is left as it is.
-std::string saved_serial_port();
+// The saved port, for the command line: read from the settings file, and nothing is created,
+// renamed or written, not even the data folder.
+SavedPort saved_serial_port();
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
 // keeps what the scan learned about every port for the port window's explanation.

@@ -25,7 +25,6 @@ namespace {
 // Written into the file's header by the toolkit; the same for load and save.
 const char PREFS_VENDOR[] = "zorvsetime";
 const char PREFS_APPLICATION[] = "ZORVSETIME";
-
 // The toolkit reads a file in pieces of 1023 bytes: the rest of a longer line is taken
 // as a line of its own, and could start with "[".
 const std::size_t MAX_LINE = 1000;
@@ -33,12 +32,6 @@ const std::size_t MAX_LINE = 1000;
 const std::size_t MAX_GROUP_PATH = 64;
 // Names tried for setting a bad file aside: .bad, .bad.1, ... .bad.99.
 const int SET_ASIDE_NAMES = 100;
-
-// The file the toolkit uses for (HomeDir, vendor, application).
-std::string prefs_file()
-{
-    return HomeDir + "/" + PREFS_APPLICATION + ".prefs";
-}
 
 // Tab, printable ASCII and the upper half (a hand-edited UTF-8 name); no other control bytes.
 bool text_byte(unsigned char c)
@@ -158,7 +151,7 @@ bool set_aside(const std::string& file)
 // parse, or once it has been set aside. A bad file that cannot be moved is never parsed.
 bool prefs_file_ready()
 {
-    const std::string file = prefs_file();
+    const std::string file = prefs_file_path();
     switch (examine(file)) {
     case Found::nothing:
     case Found::safe:
@@ -170,6 +163,12 @@ bool prefs_file_ready()
 }
 
 } // namespace
+
+std::string prefs_file_path()
+{
+    // The file the toolkit uses for (HomeDir, vendor, application).
+    return HomeDir + PREFS_APPLICATION + ".prefs";
+}
 
 bool prefs_text_is_safe(const std::string& text)
 {
@@ -239,15 +238,35 @@ bool status::saveLastState()
     return saved;
 }
 
-void status::loadLastState()
+// The port the file names; to be called only once the file is known to be safe.
+static std::string saved_port()
 {
     char port[PORT_NAME_MAX + 2] = "NONE";
-    if (prefs_file_ready()) {
-        Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
-        prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
-    }
-    serial_port = port;
+    Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+    prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
+    std::string name = port;
     // Linux device names are stored as they are listed, or by their bare name.
-    if (serial_port.compare(0, 3, "tty") == 0)
-        serial_port.insert(0, "/dev/");
+    if (name.compare(0, 3, "tty") == 0)
+        name.insert(0, "/dev/");
+    return name;
+}
+
+void status::loadLastState()
+{
+    serial_port = prefs_file_ready() ? saved_port() : "NONE";
+}
+
+bool status::readLastState()
+{
+    switch (examine(prefs_file_path())) {
+    case Found::nothing:
+        serial_port = "NONE";
+        return true;
+    case Found::safe:
+        serial_port = saved_port();
+        return true;
+    case Found::unsafe:
+        break;
+    }
+    return false;
 }

@@ -17,12 +17,18 @@ public:
     // afterwards (a folder that may not be written, a bad file that could not be set aside).
     bool saveLastState();
     void loadLastState();
+    // Reads the saved port as loadLastState does but creates, renames and writes nothing:
+    // false, with the record unchanged, for a file that loadLastState would set aside.
+    bool readLastState();
 
     std::string serial_port;   // saved
     Fl_Color mainwin_color;    // this run only
 };
 
 extern status progstatus;
+
+// The preferences file in HomeDir.
+std::string prefs_file_path();
 
 // The program's version, in the title and in the preferences file.
 extern const char ZORVSETIME_VERSION[];

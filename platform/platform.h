@@ -16,6 +16,18 @@ namespace platform {
 // ending in the folder separator, or "" when it can be neither created nor found.
 std::string data_folder(const std::string& name);
 
+// The same folder found without creating or changing anything, for a caller that only
+// reads: its path ending in the folder separator (the folder itself may not exist), or ""
+// with *why saying what is wrong with the user's own folder.
+enum class HomeProblem { Usable, NotSet, Unreadable };
+std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home);
+
+// Makes sure the standard streams (descriptors 0, 1 and 2) are open, on the null device
+// where they were closed, so that no port or file opened later takes one of their numbers
+// and receives the program's messages. Call it before anything is opened. A no-op on
+// Windows, where a port's handle is never a standard stream's.
+void open_standard_streams();
+
 // Where the system keeps its serial devices ("/dev"); "" where ports have no folder.
 std::string serial_port_folder();
 // Names of the devices in `folder` that serial-port drivers create, unsorted and

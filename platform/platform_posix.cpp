@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -36,6 +37,33 @@ std::string data_folder(const std::string& name)
             return "";
     }
     return path;
+}
+
+std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home)
+{
+    const char* env = getenv("HOME");
+    *why = HomeProblem::NotSet;
+    *home = env ? env : "";
+    if (home->empty())
+        return "";
+    struct stat st;
+    *why = HomeProblem::Unreadable;
+    if (stat(home->c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || access(home->c_str(), X_OK) != 0)
+        return "";
+    *why = HomeProblem::Usable;
+    return *home + (home->back() == '/' ? "" : "/") + name + '/';
+}
+
+void open_standard_streams()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, as the ones below are open by now.
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd)
+            close(null);
+    }
 }
 
 std::string serial_port_folder()

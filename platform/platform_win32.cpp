@@ -31,6 +31,24 @@ std::string data_folder(const std::string& name)
     return path;
 }
 
+std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home)
+{
+    const char* env = getenv("USERPROFILE");
+    *why = HomeProblem::NotSet;
+    *home = env ? env : "";
+    if (home->empty())
+        return "";
+    DWORD attributes = GetFileAttributesA(home->c_str());
+    *why = HomeProblem::Unreadable;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "";
+    *why = HomeProblem::Usable;
+    const char last = home->back();
+    return *home + (last == '\\' || last == '/' ? "" : "\\") + name + '\\';
+}
+
+void open_standard_streams() {}
+
 std::string serial_port_folder()
 {
     return "";

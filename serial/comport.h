@@ -81,6 +81,7 @@ constexpr uint32_t PURGE_RX = 0x0008;
 enum class OpenError {
     Ok,       // it opened
     Missing,  // no such device, or no hardware behind the name
+    BadPath,  // a name that cannot lead to a device: too long, or links that loop
     NotAPort, // something that is not a serial port (a plain file, a FIFO, not a terminal)
     Denied,   // this user may not open it
     Busy,     // another program holds it
@@ -110,5 +111,13 @@ bool write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 bool close(Handle h);
 // Blocks the calling thread for `ms` milliseconds.
 void sleep_ms(uint32_t ms);
+
+// From now on an interrupt ends the program at once, but first gives every port still open
+// back as open_port found it. POSIX: SIGINT, SIGTERM and SIGHUP restore the line settings,
+// clear the exclusive flag and drop the lock, and the exit status is 128 + the signal's
+// number. Windows: the console's Ctrl-C (status 130) and Ctrl-Break, close, log-off and
+// shut-down events (143) restore the line settings and close the handle, which is all the
+// hold Windows has. Called once, at start, by each program's main.
+void give_ports_back_on_interrupt();
 
 } // namespace comport

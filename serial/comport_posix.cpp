@@ -13,11 +13,14 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -100,9 +103,75 @@ OpenError open_failure(int err)
     case ENODEV:
     case EIO:
         return OpenError::Missing;
+    case ENAMETOOLONG:
+    case ELOOP:
+        return OpenError::BadPath;
     default:
         return OpenError::Failed;
     }
+}
+
+// The ports open now, for the interrupt handler to give back. A handler may only read
+// lock-free atomics; the program holds one port, and a scan one more at a time.
+std::atomic<Port*> open_ports[8];
+static_assert(std::atomic<Port*>::is_always_lock_free, "read by a signal handler");
+
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Holds the interrupts back while a port is taken or given back, so that the handler
+// never meets one half done; they are delivered when this ends.
+class InterruptsHeld {
+public:
+    InterruptsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : INTERRUPTS)
+            sigaddset(&held, sig);
+        pthread_sigmask(SIG_BLOCK, &held, &before);
+    }
+    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+
+private:
+    sigset_t before;
+};
+
+void remember(Port* p)
+{
+    for (auto& slot : open_ports) {
+        Port* none = nullptr;
+        if (slot.compare_exchange_strong(none, p))
+            return;
+    }
+}
+
+void forget(Port* p)
+{
+    for (auto& slot : open_ports) {
+        Port* mine = p;
+        if (slot.compare_exchange_strong(mine, nullptr))
+            return;
+    }
+}
+
+// The settings and the exclusive flag as they were at open. Only async-signal-safe calls:
+// the interrupt handler uses it too.
+void give_back(const Port* p)
+{
+    tcsetattr(p->fd, TCSANOW, &p->found);
+    // Never leave the port locked against a console or another program that shares it.
+    ioctl(p->fd, TIOCNXCL);
+}
+
+extern "C" void on_interrupt(int sig)
+{
+    for (auto& slot : open_ports) {
+        if (const Port* p = slot.load()) {
+            give_back(p);
+            ::close(p->fd); // drops the lock
+        }
+    }
+    _exit(128 + sig);
 }
 
 // Ports without modem lines (a pseudo-terminal) answer these with an error that means
@@ -119,6 +188,7 @@ bool set_modem_line(int fd, int line, bool on)
 
 Handle open_port(const std::string& device, OpenError* why)
 {
+    InterruptsHeld held;
     OpenError ignored;
     OpenError& reason = why ? *why : ignored;
     reason = OpenError::Missing;
@@ -129,7 +199,10 @@ Handle open_port(const std::string& device, OpenError* why)
     // Only character devices: a FIFO or a plain file is never opened, let alone written.
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
-        reason = errno == EACCES ? OpenError::Denied : OpenError::Missing;
+        const int err = errno;
+        reason = err == EACCES                          ? OpenError::Denied
+                 : err == ENAMETOOLONG || err == ELOOP ? OpenError::BadPath
+                                                        : OpenError::Missing;
         return INVALID_HANDLE;
     }
     if (!S_ISCHR(st.st_mode)) {
@@ -163,7 +236,9 @@ Handle open_port(const std::string& device, OpenError* why)
         return fail(OpenError::Failed);
 
     reason = OpenError::Ok;
-    return new Port{fd, found, COMMTIMEOUTS{}};
+    Port* port = new Port{fd, found, COMMTIMEOUTS{}};
+    remember(port);
+    return port;
 }
 
 bool get_state(Handle h, DCB& dcb)
@@ -351,12 +426,27 @@ bool close(Handle h)
 {
     if (!h)
         return false;
-    tcsetattr(h->fd, TCSANOW, &h->found);
-    // Never leave the port locked against a console or another program that shares it.
-    ioctl(h->fd, TIOCNXCL);
+    InterruptsHeld held;
+    forget(h);
+    give_back(h);
     bool ok = ::close(h->fd) == 0; // also drops the flock
     delete h;
     return ok;
+}
+
+void give_ports_back_on_interrupt()
+{
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (int sig : INTERRUPTS)
+        sigaddset(&action.sa_mask, sig);
+    for (int sig : INTERRUPTS) {
+        // One ignored on purpose (nohup ignores SIGHUP) stays ignored.
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            sigaction(sig, &action, nullptr);
+    }
 }
 
 void sleep_ms(uint32_t ms)

@@ -28,6 +28,9 @@ OpenError open_failure(DWORD err)
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
         return OpenError::Missing;
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_CANT_RESOLVE_FILENAME: // links that loop
+        return OpenError::BadPath;
     // Windows answers "access denied" for a port that another program has open.
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -69,6 +72,47 @@ void copy_line(const From& f, To& t)
     t.EvtChar = f.EvtChar;
 }
 
+// The ports open now, for the console's control handler, which runs on a thread of its own.
+SRWLOCK open_ports_lock = SRWLOCK_INIT;
+Port* open_ports[8];
+
+void remember(Port* p)
+{
+    AcquireSRWLockExclusive(&open_ports_lock);
+    for (Port*& slot : open_ports)
+        if (!slot) {
+            slot = p;
+            break;
+        }
+    ReleaseSRWLockExclusive(&open_ports_lock);
+}
+
+// Gives the port back and closes it, out of the handler's sight.
+bool give_back_and_close(Port* p)
+{
+    AcquireSRWLockExclusive(&open_ports_lock);
+    for (Port*& slot : open_ports)
+        if (slot == p)
+            slot = nullptr;
+    SetCommState(p->h, &p->found);
+    bool ok = CloseHandle(p->h) != 0;
+    ReleaseSRWLockExclusive(&open_ports_lock);
+    return ok;
+}
+
+BOOL WINAPI on_console_event(DWORD event)
+{
+    // Held to the end: a port being closed meanwhile waits, and the process ends.
+    AcquireSRWLockExclusive(&open_ports_lock);
+    for (Port* p : open_ports)
+        if (p) {
+            SetCommState(p->h, &p->found);
+            CloseHandle(p->h);
+        }
+    // The statuses a POSIX shell gives SIGINT and SIGTERM.
+    ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+}
+
 } // namespace
 
 Handle open_port(const std::string& device, OpenError* why)
@@ -93,7 +137,9 @@ Handle open_port(const std::string& device, OpenError* why)
         return INVALID_HANDLE;
     }
     reason = OpenError::Ok;
-    return new Port{h, found};
+    Port* port = new Port{h, found};
+    remember(port);
+    return port;
 }
 
 bool get_state(Handle h, DCB& dcb)
@@ -173,8 +219,7 @@ bool close(Handle h)
 {
     if (!h)
         return false;
-    SetCommState(h->h, &h->found);
-    bool ok = CloseHandle(h->h) != 0;
+    bool ok = give_back_and_close(h);
     delete h;
     return ok;
 }
@@ -182,6 +227,11 @@ bool close(Handle h)
 void sleep_ms(uint32_t ms)
 {
     platform::sleep_ms(ms);
+}
+
+void give_ports_back_on_interrupt()
+{
+    SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 } // namespace comport

@@ -79,11 +79,14 @@ bool Cserial::ReadByte(char& out)
 
 int Cserial::ReadData(char* buf, int n)
 {
+    bReadFailed = false;
     if (!IsOpen() || n <= 0)
         return 0;
     uint32_t got = 0;
-    if (!comport::read(hPort, buf, static_cast<uint32_t>(n), &got))
+    if (!comport::read(hPort, buf, static_cast<uint32_t>(n), &got)) {
+        bReadFailed = true;
         return 0;
+    }
     return static_cast<int>(got);
 }
 

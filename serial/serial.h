@@ -56,6 +56,9 @@ public:
     // Up to n bytes within the read time-out (50 ms after open); the count read, 0 on error.
     int ReadData(char* buf, int n);
     int ReadBuffer(char* buf, int n);            // the same as ReadData
+    // Whether the last ReadData ended in an error (the port hung up or went away) rather
+    // than a time-out.
+    bool ReadFailed() const { return bReadFailed; }
     int ReadChars(char* buf, int n, int msec);   // sleeps msec first, then ReadData
     // Discards received bytes not yet read; bytes waiting to be sent stay.
     void FlushBuffer();
@@ -95,6 +98,7 @@ private:
     comport::COMMTIMEOUTS ctoSaved;
     comport::COMMTIMEOUTS ctoActive;
     bool bLastOk = false;
+    bool bReadFailed = false;
     uint32_t dwWritten = 0;
     uint32_t dwRead = 0;
     int nBaud = 9600;

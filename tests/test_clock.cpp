@@ -8,6 +8,9 @@
 
 #include <sys/timex.h>
 
+#include <cmath>
+#include <vector>
+
 #include "app/ubitx_comm.h"
 #include "platform/platform.h"
 #include "tests/support/fake_adjtimex.h"
@@ -101,6 +104,49 @@ TEST(BoundaryWaitTest, AnyOtherSecondEndsTheWaitAtOnce)
         EXPECT_LE(got, after.sec) << step;
         EXPECT_LT(seconds(after) - seconds(start), 0.5) << step << ": no wait for a boundary";
     }
+}
+
+// The clock as a process that may be stopped or starved sees it: each reading is the next
+// in the script (seconds since 1970, as a decimal: 1001.0002 is 0.2 ms into second 1001).
+// The moments are long past, so the real sleeps in between return at once.
+std::vector<double> clock_script;
+size_t clock_reads = 0;
+platform::UtcTime scripted_clock()
+{
+    double t = clock_reads < clock_script.size() ? clock_script[clock_reads] : 99999.0;
+    ++clock_reads;
+    int64_t sec = int64_t(t);
+    return platform::UtcTime{sec, int32_t(std::lround((t - double(sec)) * 1e9))};
+}
+
+TEST(OnTheSecondTest, ALateWakeUpMovesOnToTheNextSecondAtMostThreeTimes)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> readings; // after a reading in second 1000
+        bool sent;
+        time_t second;
+    };
+    const Case cases[] = {
+        {"on time", {1000.9985, 1001.0001, 1001.0002}, true, 1001},
+        {"50 ms late is still on time", {1001.05, 1001.05}, true, 1001},
+        {"a moment more is late", {1001.050001, 1001.050001, 1001.5, 1002.0001, 1002.0002}, true, 1002},
+        {"stopped 1.5 s in the wait", {1001.8, 1001.8, 1001.999, 1002.0003, 1002.0004}, true, 1002},
+        {"woken two seconds late", {1002.2, 1002.2, 1003.001, 1003.001}, true, 1003},
+        {"the check itself late", {1001.0001, 1001.2, 1002.0001, 1002.0002}, true, 1002},
+        {"late three times", {1001.8, 1001.8, 1002.6, 1002.6, 1003.9, 1003.9}, false, 0},
+    };
+    for (const Case& c : cases) {
+        clock_script = c.readings;
+        clock_reads = 0;
+        time_t second = 0;
+        EXPECT_EQ(wait_for_second_start(1000, second, scripted_clock), c.sent) << c.what;
+        if (c.sent) {
+            EXPECT_EQ(second, c.second) << c.what;
+        }
+        EXPECT_EQ(clock_reads, c.readings.size()) << c.what << ": the script is read to its end, not past it";
+    }
+    static_assert(ON_THE_SECOND_NS == 50000000 && ON_THE_SECOND_TRIES == 3, "the rule the cases are written for");
 }
 
 } // namespace

@@ -38,9 +38,9 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string saved_nothing()
+SavedPort saved_nothing()
 {
-    return "";
+    return SavedPort{SavedPort::Read, "", ""};
 }
 
 Outcome run(std::vector<std::string> args, Saved_Port_Reader saved = saved_nothing)
@@ -211,15 +211,17 @@ TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
 }
 
 std::string saved_port_value;
+SavedPort::State saved_port_state = SavedPort::Read;
 int saved_port_reads = 0;
-std::string saved_port()
+SavedPort saved_port()
 {
     ++saved_port_reads;
-    return saved_port_value;
+    return SavedPort{saved_port_state, saved_port_value, "/home/\x1b[31mham/ubitx.files/ZORVSETIME.prefs"};
 }
 
 TEST_F(CommandLine, WithoutPortTheSavedOneIsUsed)
 {
+    saved_port_state = SavedPort::Read;
     for (const char* none : {"", "NONE"}) {
         saved_port_value = none;
         Outcome r = run({"--set-time"}, saved_port);
@@ -241,6 +243,35 @@ TEST_F(CommandLine, WithoutPortTheSavedOneIsUsed)
     Outcome r = run({"--set-time"}, saved_port);
     EXPECT_EQ(r.status, 1) << "a silent radio";
     EXPECT_EQ(saved.read_quiet(50), "L0000000000") << "the saved port is the one used";
+}
+
+// Why the saved port could not be read decides the sentence: each says what to do, on one line.
+TEST_F(CommandLine, EachReasonForNoSavedPortHasItsOwnSentence)
+{
+    const char* const shown = "/home/\\x1b[31mham/ubitx.files/ZORVSETIME.prefs";
+    struct Case {
+        SavedPort::State state;
+        std::string says;
+    };
+    const Case cases[] = {
+        {SavedPort::NoHome, "HOME is not set, so no saved port can be read: name the port with --port PATH."},
+        {SavedPort::HomeUnusable, std::string("the home folder ") + shown +
+                                      " cannot be read, so no saved port can be read: name the port with --port PATH."},
+        {SavedPort::Damaged, std::string("the settings file ") + shown +
+                                 " is damaged: name the port with --port PATH, or start the window once to set the "
+                                 "file aside."},
+    };
+    Pty pty;
+    saved_port_value = pty.path(); // never used: the state says it could not be read
+    for (const Case& c : cases) {
+        saved_port_state = c.state;
+        Outcome r = run({"--set-time", "--force"}, saved_port);
+        EXPECT_EQ(r.status, 1) << c.says;
+        EXPECT_EQ(r.out, "") << c.says;
+        EXPECT_EQ(r.err, "zorvsetime: " + c.says + "\n");
+    }
+    saved_port_state = SavedPort::Read;
+    EXPECT_EQ(pty.read_quiet(50), "") << "nothing reached a port";
 }
 
 } // namespace

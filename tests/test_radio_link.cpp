@@ -165,9 +165,53 @@ TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
         {OpenError::Busy, "/dev/ttyUSB0 is in use by another program: close that program, then try again."},
         {OpenError::Failed, "/dev/ttyUSB0 could not be opened: unplug the radio's USB cable, plug it back in and "
                             "try again."},
+        {OpenError::BadPath, "/dev/ttyUSB0 cannot lead to a serial port: the path is too long or its links go round "
+                             "in a loop; check it."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(open_error_text(c.why, "/dev/ttyUSB0"), c.text) << int(c.why);
+}
+
+TEST(RadioLinkTexts, NamesAreShownOnOneLine)
+{
+    struct Case {
+        std::string name, shown;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/tty\nUSB0", "/dev/tty\\nUSB0"},
+        {"\r\t\x1b[2J\x7f", "\\r\\t\\x1b[2J\\x7f"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"/dev/serial/by-id/usb-\xc3\xa9", "/dev/serial/by-id/usb-\xc3\xa9"}, // UTF-8 stays as it is
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printable(c.name), c.shown);
+        EXPECT_EQ(open_error_text(comport::OpenError::Missing, c.name),
+                  c.shown + " is not there: plug in the radio's USB cable, or choose another port.");
+    }
+}
+
+TEST_F(RadioLink, TheAnswerWaitTellsASilentRadioFromAPortThatWentAway)
+{
+    Pty pty;
+    ASSERT_EQ(connect(pty.path()), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    auto ms_since = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    };
+    EXPECT_EQ(wait_for_radio_answer(300), Answer::Silent);
+    EXPECT_GE(ms_since(), 300);
+
+    pty.send("K");
+    EXPECT_EQ(wait_for_radio_answer(300), Answer::Answered);
+
+    pty.hang_up();
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(wait_for_radio_answer(2000), Answer::PortGone);
+    EXPECT_LT(ms_since(), 500) << "seen from the hang-up, not after the whole wait";
+
+    Close_Serial();
+    EXPECT_EQ(wait_for_radio_answer(2000), Answer::PortGone) << "nothing to wait on";
 }
 
 } // namespace

@@ -264,10 +264,13 @@ TEST(SerialPort, RadioUnpluggedWhileOpen)
     Pty pty;
     RadioPort dev(pty.path());
     ASSERT_TRUE(dev.OpenPort());
-    pty.hang_up();
     char buf[2];
+    EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);
+    EXPECT_FALSE(dev.ReadFailed()) << "a silent port only times out";
+    pty.hang_up();
     auto t0 = Clock::now();
     EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);
+    EXPECT_TRUE(dev.ReadFailed()) << "a port that went away is told from a silent one";
     EXPECT_EQ(dev.WriteBuffer("T1797292800", 11), 0);
     EXPECT_LT(ms_since(t0), 1000);
     dev.ClosePort();
@@ -281,6 +284,9 @@ TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
     std::string file = base + "/plain", fifo = base + "/fifo";
     std::ofstream(file) << "keep";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string loop = base + "/ttyUSB0";
+    ASSERT_EQ(symlink((base + "/ttyUSB1").c_str(), loop.c_str()), 0);
+    ASSERT_EQ(symlink(loop.c_str(), (base + "/ttyUSB1").c_str()), 0);
     // A reader on the FIFO would see anything written to it.
     int fifo_reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fifo_reader, 0);
@@ -295,6 +301,8 @@ TEST(SerialPort, WhatIsNotASerialPortIsNeverOpened)
         {base, OpenError::NotAPort},      {"/dev/null", OpenError::NotAPort},  {base + "/missing", OpenError::Missing},
         {"COM3", OpenError::Missing},     {"ttyNOSUCH0", OpenError::Missing},  {base + "/../../etc/passwd", OpenError::NotAPort},
         {"../../etc/passwd", std::nullopt},
+        // The name is wrong, not the cable.
+        {loop, OpenError::BadPath},       {base + "/" + std::string(5000, 'x'), OpenError::BadPath},
     };
     for (const Case& c : cases) {
         const std::string& name = c.name;

@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <fcntl.h>
@@ -328,30 +329,73 @@ TEST_F(SettingsFile, SaveCreatesAMissingFolder)
     EXPECT_EQ(next.serial_port, "/dev/ttyACM0");
 }
 
-// The command line's reader of the saved port, in a home folder of the test's own.
-TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndTheFileLeftAsItIs)
+// The command line's reader of the saved port, in a home folder of the test's own: it reads,
+// and never creates, renames or writes anything, whatever it finds.
+TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
 {
     const char* home_before = getenv("HOME");
     const std::string saved_home = home_before ? home_before : "";
-    setenv("HOME", home.path.c_str(), 1);
-    const std::string data = home.path + "/ubitx.files";
-    const std::string prefs = data + "/ZORVSETIME.prefs";
+    const fs::path data = dir / "ubitx.files";
+    const std::string prefs = (data / "ZORVSETIME.prefs").string();
+    const std::string plain = (dir / "plain-file").string();
+    std::ofstream(plain) << "x";
 
-    EXPECT_EQ(saved_serial_port(), "NONE") << "nothing saved yet";
-    struct stat st;
-    EXPECT_NE(stat(prefs.c_str(), &st), 0) << "and no settings file made";
+    enum Kind { Nothing, File, Fifo };
+    struct Case {
+        const char* what;
+        const char* home; // nullptr: unset; "=": the test's folder
+        Kind kind;
+        std::string content;
+        SavedPort::State state;
+        std::string port, where;
+    };
+    const Case cases[] = {
+        {"HOME unset", nullptr, Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME empty", "", Nothing, "", SavedPort::NoHome, "", ""},
+        {"HOME missing", "/nonexistent/home", Nothing, "", SavedPort::HomeUnusable, "", "/nonexistent/home"},
+        {"HOME a file", plain.c_str(), Nothing, "", SavedPort::HomeUnusable, "", plain},
+        {"nothing saved yet", "=", Nothing, "", SavedPort::Read, "NONE", ""},
+        {"a port saved", "=", File, std::string(HEADER) + "serial_port:ttyUSB3\n", SavedPort::Read, "/dev/ttyUSB3", ""},
+        {"a group line the toolkit's reader crashes on", "=", File, std::string(HEADER) + "[serial]\nport:x\n",
+         SavedPort::Damaged, "", prefs},
+        {"control bytes", "=", File, std::string(100, '\x01'), SavedPort::Damaged, "", prefs},
+        {"a megabyte", "=", File, std::string(1 << 20, 'a'), SavedPort::Damaged, "", prefs},
+        {"a FIFO", "=", Fifo, "", SavedPort::Damaged, "", prefs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data);
+        timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_TRUE(c.kind == Nothing || fs::create_directory(data));
+        if (c.kind == File)
+            std::ofstream(prefs, std::ios::binary) << c.content;
+        ASSERT_TRUE(c.kind != File || utimensat(AT_FDCWD, prefs.c_str(), old_times, 0) == 0);
+        ASSERT_TRUE(c.kind != Fifo || mkfifo(prefs.c_str(), 0600) == 0);
+        if (!c.home)
+            unsetenv("HOME");
+        else
+            setenv("HOME", std::string(c.home) == "=" ? home.path.c_str() : c.home, 1);
 
-    const std::string content = std::string(HEADER) + "serial_port:ttyUSB3\n";
-    std::ofstream(prefs, std::ios::binary) << content;
-    timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, prefs.c_str(), old_times, 0), 0);
-    EXPECT_EQ(saved_serial_port(), "/dev/ttyUSB3");
-    ASSERT_EQ(stat(prefs.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not rewritten";
-    EXPECT_EQ(slurp(prefs), content);
+        SavedPort got = saved_serial_port();
+        EXPECT_EQ(got.state, c.state);
+        EXPECT_EQ(got.port, c.port);
+        EXPECT_EQ(got.where, c.where);
 
-    unsetenv("HOME");
-    EXPECT_EQ(saved_serial_port(), "") << "no home folder, no saved port";
+        if (c.kind == Nothing) {
+            EXPECT_FALSE(fs::exists(data)) << "no data folder made";
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(data))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"ZORVSETIME.prefs"}) << "nothing renamed or added";
+        if (c.kind == File) {
+            struct stat st;
+            ASSERT_EQ(stat(prefs.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << "not rewritten";
+            EXPECT_EQ(slurp(prefs), c.content);
+        }
+    }
     if (home_before)
         setenv("HOME", saved_home.c_str(), 1);
 }

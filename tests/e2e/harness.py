@@ -5,6 +5,8 @@
 where the build is, the programs they start (the real zorvsetime in a private /dev, the
 simulated radio, the widget demos), what the program's windows and settings file look
 like, and waiting. Windows are driven through xdo."""
+import errno
+import fcntl
 import grp
 import json
 import os
@@ -13,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -237,19 +240,35 @@ def pi_sysfs(root):
     _sysfs_ch340(root, "devices/platform/scb/fd500000.pcie/pci0000:00/0000:00:00.0/0000:01:00.0/usb1/1-1/1-1.3")
 
 
-def run_zorvsetime(args, home, ports=None, timeout=30, program=None, sysfs=None):
-    """The program's command line (the build's, or the command line `program`), with no X
-    display and HOME set to home; in a private /dev holding these ports ({name: path}) when
-    ports is given, with the folder sysfs as its /sys when that is. (status, out, err, seconds)."""
+def cli_env(home):
+    """The command line's environment: no X display, and HOME set to home (unset for None)."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)
-    env["HOME"] = home
+    env.pop("HOME", None)
+    if home is not None:
+        env["HOME"] = home
+    return env
+
+
+def run_zorvsetime(args, home, ports=None, timeout=30, closed=None, program=None, sysfs=None):
+    """The program's command line (the build's, or the command line `program`), with no X
+    display and HOME set to home; in a private /dev holding these ports ({name: path}) when
+    ports is given, with the folder sysfs as its /sys when that is, and with the standard
+    stream `closed` (0, 1 or 2) closed when given. (status, out, err, seconds)."""
     argv = [*(program or [os.path.join(BIN, "zorvsetime")]), *args]
     sandboxed = ports is not None or sysfs is not None
+    pipe = {n: (None if n == closed else subprocess.PIPE) for n in (1, 2)}
     start = time.monotonic()
-    p = subprocess.run(in_sandbox(argv, ports, sysfs) if sandboxed else argv, capture_output=True, text=True, env=env,
-                       timeout=timeout)
+    p = subprocess.run(in_sandbox(argv, ports, sysfs) if sandboxed else argv, stdout=pipe[1], stderr=pipe[2],
+                       text=True, env=cli_env(home), timeout=timeout,
+                       preexec_fn=None if closed is None else lambda: os.close(closed))
     return p.returncode, p.stdout, p.stderr, time.monotonic() - start
+
+
+def start_zorvsetime(args, home):
+    """The program's command line started in the background, as run_zorvsetime runs it."""
+    return subprocess.Popen([os.path.join(BIN, "zorvsetime"), *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=cli_env(home))
 
 
 def sandbox_problem():
@@ -322,6 +341,38 @@ class Home:
 
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+TIOCGEXCL = 0x80045440  # Linux: is the terminal's exclusive flag set?
+
+
+def port_state(path):
+    """What a run may leave changed on a port: its line settings, whether its exclusive flag is
+    set, and whether another program holds its lock."""
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError as e:
+        if e.errno == errno.EBUSY:  # the exclusive flag keeps out all but root
+            return "exclusive"
+        raise
+    try:
+        exclusive = int.from_bytes(fcntl.ioctl(fd, TIOCGEXCL, bytes(4)), sys.byteorder) != 0
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            locked = False
+        except BlockingIOError:
+            locked = True
+        return {"line": termios.tcgetattr(fd), "exclusive": exclusive, "locked": locked}
+    finally:
+        os.close(fd)
+
+
+def start_early_in_a_second(fraction=0.1):
+    """Sleeps until the UTC clock is `fraction` into a second, so that a run's waits fall at
+    known moments; returns that second."""
+    now = time.time()
+    time.sleep((fraction - now % 1.0) % 1.0)
+    return int(time.time())
 
 
 def run_tests(needs_sandbox=False):

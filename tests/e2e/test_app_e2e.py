@@ -4,6 +4,7 @@
 """End-to-end: the real program against the simulated radio, used through its windows.
 The program runs with a private /dev where the radio's port is its only serial port."""
 import os
+import signal
 import sys
 import time
 import unittest
@@ -11,7 +12,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import xdo  # noqa: E402
 from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
-                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, run_tests, wait_until)
+                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, port_state, run_tests,
+                     start_early_in_a_second, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -140,6 +142,50 @@ class AppTest(unittest.TestCase):
             # One line saying why, as the command line says its failures.
             self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*ubitx\.files[^\n]*\.\n\Z", what)
 
+    def test_set_time_stopped_in_its_wait_sends_the_next_second_instead(self):
+        self.start()
+        main = xdo.find_window(MAIN_TITLE, 15)
+        self.assertTrue(self.radio.wait_for("cat", 1, 5))
+        time.sleep(1.5)  # the connection's own waits are over
+        second = start_early_in_a_second()
+        xdo.click(main, *SET_TIME)  # waits for the next second
+        time.sleep(max(0, second + 0.5 - time.time()))
+        self.app.proc.send_signal(signal.SIGSTOP)  # Ctrl-Z, or a machine too busy to run it
+        time.sleep(max(0, second + 1.8 - time.time()))
+        self.app.proc.send_signal(signal.SIGCONT)
+        self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
+        sent = self.radio.seen("set_clock")[0]
+        self.assertEqual(sent["seconds"], second + 2, "not the second it woke late in: %s" % sent)
+        self.assertLess(sent["offset_ms"], 50, sent)
+        xdo.close_window(main)
+        self.assertEqual(self.app.wait(10), 0)
+
+    def test_a_terminating_signal_gives_the_port_back(self):
+        # A desktop logging out ends the program with SIGTERM or SIGHUP.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                self.radio = Radio()
+                self.home.save_port(RADIO_PORT)
+                before = port_state(self.radio.path)
+                self.app = self.start_app()
+                try:
+                    self.check_the_port_is_given_back(sig, before)
+                finally:
+                    self.app.kill()
+                    self.radio.close()
+                    self.radio = None
+
+    def check_the_port_is_given_back(self, sig, before):
+        xdo.find_window(MAIN_TITLE, 15)
+        self.assertTrue(self.radio.wait_for("cat", 1, 5))
+        self.assertNotEqual(port_state(self.radio.path), before, "the program holds the port")
+        with open(self.home.prefs) as f:
+            saved = f.read()
+        self.app.proc.send_signal(sig)
+        self.assertEqual(self.app.wait(5), 128 + sig)
+        self.assertEqual(port_state(self.radio.path), before, "the port is as it was")
+        with open(self.home.prefs) as f:
+            self.assertEqual(f.read(), saved, "the settings are left alone")
 
 if __name__ == "__main__":
     run_tests(needs_sandbox=True)

@@ -6,6 +6,7 @@
 whose only serial ports are the test's, and with no X display."""
 import fcntl
 import os
+import shutil
 import sys
 import unittest
 
@@ -71,6 +72,55 @@ class CommandLineDevicesTest(unittest.TestCase):
         with open(self.home.prefs) as f:
             self.assertEqual(f.read(), saved)
         self.assertEqual(os.stat(self.home.prefs).st_mtime, 1000000000)
+
+    def test_set_time_only_reads_the_settings_and_says_why_they_give_no_port(self):
+        radio = self.radio()
+        plain = os.path.join(self.home.path, "plain-file")
+        with open(plain, "w") as f:
+            f.write("x")
+        name_it = "name the port with --port PATH"
+        damaged = "zorvsetime: the settings file %s is damaged: %s, or start the window once to set the file " \
+                  "aside.\n" % (self.home.prefs, name_it)
+
+        def garbage(path):
+            with open(path, "wb") as f:
+                f.write(bytes(range(1, 32)) * 10)
+
+        def megabyte(path):
+            with open(path, "wb") as f:
+                f.write(("serial_port:%s\n" % RADIO_PORT).encode() * (1 << 16))
+
+        def bad_group(path):
+            with open(path, "w") as f:
+                f.write("[serial]\nserial_port:%s\n" % RADIO_PORT)
+
+        cases = [  # what, HOME, how the settings file is made, the message
+            ("HOME not set", None, None, "zorvsetime: HOME is not set, so no saved port can be read: %s.\n" % name_it),
+            ("HOME a file", plain, None, "zorvsetime: the home folder %s cannot be read, so no saved port can be read: "
+                                         "%s.\n" % (plain, name_it)),
+            ("no settings", self.home.path, None, "zorvsetime: no radio port is saved: name it with --port PATH "
+                                                  "(zorvsetime --list-ports lists them).\n"),
+            ("control bytes", self.home.path, garbage, damaged),
+            ("a megabyte", self.home.path, megabyte, damaged),
+            ("a group line", self.home.path, bad_group, damaged),
+            ("a FIFO", self.home.path, os.mkfifo, damaged),
+        ]
+        for what, home, make, says in cases:
+            with self.subTest(what):
+                shutil.rmtree(self.home.data, ignore_errors=True)
+                if make:
+                    os.makedirs(self.home.data)
+                    make(self.home.prefs)
+                    os.utime(self.home.prefs, (1000000000, 1000000000), follow_symlinks=False)
+                before = sorted(os.listdir(self.home.data)) if make else None
+                status, out, err = zorvsetime(["--set-time", "--force"], {RADIO_PORT_NAME: radio.path}, home)
+                self.assertEqual((status, out, err), (1, "", says))
+                if make:
+                    self.assertEqual(sorted(os.listdir(self.home.data)), before, "nothing renamed or made")
+                    self.assertEqual(os.stat(self.home.prefs).st_mtime, 1000000000, "not written")
+                else:
+                    self.assertFalse(os.path.exists(self.home.data), "no data folder made")
+        self.assertEqual(radio.seen(), [], "no port was touched")
 
 
 if __name__ == "__main__":

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -84,7 +85,9 @@ void SysfsFixture::of_node(const std::string& device_dir, const std::string& nod
 void SysfsFixture::file(const std::string& rel, const std::string& text, const std::string& end)
 {
     std::string path = root + "/" + rel;
-    ASSERT_EQ(std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_directories(path.substr(0, path.rfind('/')), ec);
+    ASSERT_FALSE(ec) << path;
     std::ofstream(path, std::ios::binary) << text << end;
 }
 
@@ -107,7 +110,9 @@ void SysfsFixture::tty(const std::string& name, const std::string& device_dir, c
         file(own + "/type", type);
     std::string device_name = device_dir.substr(device_dir.rfind('/') + 1);
     ASSERT_EQ(symlink(("../../../" + device_name).c_str(), (root + "/" + own + "/device").c_str()), 0);
-    ASSERT_EQ(std::system(("mkdir -p '" + root + "/class/tty'").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/class/tty", ec);
+    ASSERT_FALSE(ec) << root;
     ASSERT_EQ(symlink(("../../" + own).c_str(), (root + "/class/tty/" + name).c_str()), 0);
 }
 
