@@ -35,8 +35,10 @@ std::string serial_port_folder();
 std::vector<std::string> serial_port_candidates(const std::string& folder);
 
 // What the system says about the device behind a serial port, read from the device tree
-// under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product,
-// or "built-in serial port"; "" when it says nothing (a pseudo-terminal, for instance).
+// under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product;
+// "the board's own serial port" for a UART that an ARM board's device tree declares (with
+// its serial0/serial1 alias); or "built-in serial port"; "" when it says nothing (a
+// pseudo-terminal, for instance).
 std::string serial_port_description(const std::string& device, const std::string& sysroot);
 // True when the device tree under `sysroot` shows a device that is plugged in, as a radio
 // is (USB or Bluetooth), rather than a port of the computer itself.

@@ -130,6 +130,46 @@ std::string base_name(const std::string& device)
     return device.substr(device.rfind('/') + 1);
 }
 
+// A device-tree property holding a string: the text up to its terminating NUL.
+std::string dt_string(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    std::getline(in, text, '\0');
+    return text;
+}
+
+// A UART of the board itself (a Raspberry Pi's ttyAMA0 and ttyS0), as the device tree that
+// the board's firmware hands the kernel declares it: "the board's own serial port", with the
+// tree's alias for it (serial0, serial1: Raspberry Pi OS links /dev/serial0 and /dev/serial1
+// by those) and whether its Bluetooth chip is wired to it. "" for a port no tree declares.
+std::string board_port_description(const std::string& name, const std::string& sysroot)
+{
+    char node[PATH_MAX], base[PATH_MAX];
+    const std::string tree = sysroot + "/firmware/devicetree/base";
+    if (!realpath((sysroot + "/class/tty/" + name + "/device/of_node").c_str(), node) ||
+        !realpath(tree.c_str(), base))
+        return "";
+    std::string path = node;
+    if (path.compare(0, strlen(base), base) != 0)
+        return "";
+    path.erase(0, strlen(base)); // "/soc/serial@7e215040", as the aliases name it
+
+    std::string alias;
+    if (DIR* d = opendir((tree + "/aliases").c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strncmp(e->d_name, "serial", 6) == 0 && dt_string(tree + "/aliases/" + e->d_name) == path)
+                alias = e->d_name;
+        closedir(d);
+    }
+    const std::string bt = std::string(node) + "/bluetooth";
+    bool bluetooth = exists(bt) && dt_string(bt + "/status").compare(0, 8, "disabled") != 0;
+    std::string extra = alias;
+    if (bluetooth)
+        extra += extra.empty() ? "wired to its Bluetooth" : ", wired to its Bluetooth";
+    return "the board's own serial port" + (extra.empty() ? "" : " (" + extra + ")");
+}
+
 } // namespace
 
 std::string serial_port_description(const std::string& device, const std::string& sysroot)
@@ -143,8 +183,10 @@ std::string serial_port_description(const std::string& device, const std::string
     std::string dir = usb_device_folder(name, sysroot, known);
     if (!known)
         return "";
-    if (dir.empty())
-        return "built-in serial port";
+    if (dir.empty()) {
+        std::string board = board_port_description(name, sysroot);
+        return board.empty() ? "built-in serial port" : board;
+    }
     std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
     std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
     std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
@@ -188,7 +230,7 @@ std::string serial_port_access_advice(const std::string& device)
 
 UtcTime utc_time()
 {
-    timespec ts;
+    timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return UtcTime{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec)};
 }

@@ -4,6 +4,7 @@
 // The port scan, without a display: a folder of links stands in for /dev.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -105,6 +106,49 @@ TEST_F(PortScan, DescriptionsComeFromTheDeviceTree)
         EXPECT_EQ(platform::serial_port_absent(c.device, sys), std::string(c.device) == "/dev/ttyS4") << c.device;
     }
     EXPECT_EQ(platform::serial_port_description("/dev/ttyUSB0", dev + "/no-such-tree"), "");
+}
+
+TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
+{
+    std::string sys = dev + "/.sys";
+    SysfsFixture tree(sys, SysfsFixture::Board::RaspberryPi);
+    const std::string serial0 = "the board's own serial port (serial0)";
+    const std::string usb = "QinHeng Electronics USB Serial (1a86:7523)";
+    struct Case {
+        const char* device;
+        std::string description;
+        bool plugged_in;
+    };
+    const Case cases[] = {
+        {"/dev/ttyS0", serial0, false},
+        {"/dev/ttyAMA0", "the board's own serial port (serial1, wired to its Bluetooth)", false},
+        {"/dev/ttyUSB0", usb, true}, // below a USB controller that the device tree declares
+        {"/dev/ttyACM0", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::serial_port_description(c.device, sys), c.description) << c.device;
+        EXPECT_EQ(platform::serial_port_plugged_in(c.device, sys), c.plugged_in) << c.device;
+    }
+
+    // What --list-ports prints, and what the port window says of a pick, on the Pi.
+    Pty s0, ama0, radio;
+    link("ttyS0", s0.path());
+    link("ttyAMA0", ama0.path());
+    link("ttyUSB0", radio.path());
+    std::ostringstream out, err;
+    EXPECT_EQ(list_ports(out, err, dev, sys), 0);
+    EXPECT_EQ(out.str(), dev + "/ttyAMA0\tthe board's own serial port (serial1, wired to its Bluetooth)\n" + dev +
+                             "/ttyS0\t" + serial0 + "\n" + dev + "/ttyUSB0\t" + usb + "\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(port_window_text(probe_serial_ports(dev, sys), dev + "/ttyS0", comport::OpenError::Ok),
+              dev + "/ttyS0: " + serial0);
+
+    // Bluetooth moved off the UART (dtoverlay=disable-bt), and a tree without aliases.
+    std::ofstream(sys + "/firmware/devicetree/base/soc/serial@7e201000/bluetooth/status", std::ios::binary)
+        << "disabled" << '\0';
+    EXPECT_EQ(platform::serial_port_description("/dev/ttyAMA0", sys), "the board's own serial port (serial1)");
+    ASSERT_GT(std::filesystem::remove_all(sys + "/firmware/devicetree/base/aliases"), 0u);
+    EXPECT_EQ(platform::serial_port_description("/dev/ttyS0", sys), "the board's own serial port");
 }
 
 TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)

@@ -158,6 +158,14 @@ class Radio(Program):
         self.proc.stdout.close()
 
 
+def kill_all(procs):
+    """Ends whichever of these started processes still run."""
+    for p in procs:
+        if p.poll() is None:
+            p.kill()
+            p.wait(5)
+
+
 def in_sandbox(argv, ports=None, sysfs=None):
     """argv run with a private /dev that holds only these ports ({name: path}), and with the
     folder sysfs, when given, as its /sys."""
@@ -191,19 +199,45 @@ def give_to_user(folder):
             os.chown(name, uid, -1)
 
 
-def usb_sysfs(root):
-    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
-    usb = "devices/pci0000:00/0000:00:14.0/usb1/1-1"
-    own = f"{usb}/1-1:1.0/ttyUSB0/tty/ttyUSB0"
-    os.makedirs(os.path.join(root, own))
-    os.makedirs(os.path.join(root, "class/tty"))
+def _sysfs_file(root, rel, text):
+    os.makedirs(os.path.join(root, os.path.dirname(rel)), exist_ok=True)
+    with open(os.path.join(root, rel), "w") as f:
+        f.write(text)
+
+
+def _sysfs_tty(root, name, device):
+    """The tty `name` below the device folder `device`, linked from class/tty as Linux does."""
+    own = f"{device}/tty/{name}"
+    _sysfs_file(root, f"{own}/dev", "188:0\n")
+    os.symlink("../../../" + os.path.basename(device), os.path.join(root, own, "device"))
+    os.makedirs(os.path.join(root, "class/tty"), exist_ok=True)
+    os.symlink("../../" + own, os.path.join(root, "class/tty", name))
+
+
+def _sysfs_ch340(root, usb):
+    """The radio's CH340 adapter as the USB device folder usb, with its port ttyUSB0."""
     for name, text in {"idVendor": "1a86", "idProduct": "7523", "manufacturer": "QinHeng Electronics",
                        "product": "USB Serial"}.items():
-        with open(os.path.join(root, usb, name), "w") as f:
-            f.write(text + "\n")
-    os.symlink("../../../ttyUSB0", os.path.join(root, own, "device"))
-    os.symlink("../../" + own, os.path.join(root, "class/tty/ttyUSB0"))
+        _sysfs_file(root, f"{usb}/{name}", text + "\n")
+    _sysfs_tty(root, "ttyUSB0", f"{usb}/{os.path.basename(usb)}:1.0/ttyUSB0")
+
+
+def usb_sysfs(root):
+    """A device tree, as Linux gives it in /sys, with one USB serial adapter: ttyUSB0."""
+    _sysfs_ch340(root, "devices/pci0000:00/0000:00:14.0/usb1/1-1")
     os.chmod(root, 0o755)
+
+
+def pi_sysfs(root):
+    """A Raspberry Pi's device tree as /sys shows it: the PL011 UART ttyAMA0, which the device
+    tree aliases serial1 and wires to the Bluetooth chip, and the radio's CH340 as ttyUSB0."""
+    uart = "devices/platform/soc/fe201000.serial"
+    node = "firmware/devicetree/base/soc/serial@7e201000"
+    _sysfs_tty(root, "ttyAMA0", uart)
+    _sysfs_file(root, f"{node}/bluetooth/compatible", "brcm,bcm43438-bt\0")
+    _sysfs_file(root, "firmware/devicetree/base/aliases/serial1", "/soc/serial@7e201000\0")
+    os.symlink("../../../../" + node, os.path.join(root, uart, "of_node"))
+    _sysfs_ch340(root, "devices/platform/scb/fd500000.pcie/pci0000:00/0000:00:00.0/0000:01:00.0/usb1/1-1/1-1.3")
 
 
 def cli_env(home):
@@ -216,15 +250,17 @@ def cli_env(home):
     return env
 
 
-def run_zorvsetime(args, home, ports=None, timeout=30, closed=None):
-    """The program's command line, with no X display and HOME set to home; in a private /dev
-    holding these ports ({name: path}) when ports is given, and with the standard stream
-    `closed` (0, 1 or 2) closed when given. (status, out, err, seconds)."""
-    argv = [os.path.join(BIN, "zorvsetime"), *args]
+def run_zorvsetime(args, home, ports=None, timeout=30, closed=None, program=None, sysfs=None):
+    """The program's command line (the build's, or the command line `program`), with no X
+    display and HOME set to home; in a private /dev holding these ports ({name: path}) when
+    ports is given, with the folder sysfs as its /sys when that is, and with the standard
+    stream `closed` (0, 1 or 2) closed when given. (status, out, err, seconds)."""
+    argv = [*(program or [os.path.join(BIN, "zorvsetime")]), *args]
+    sandboxed = ports is not None or sysfs is not None
     pipe = {n: (None if n == closed else subprocess.PIPE) for n in (1, 2)}
     start = time.monotonic()
-    p = subprocess.run(argv if ports is None else in_sandbox(argv, ports), stdout=pipe[1], stderr=pipe[2], text=True,
-                       env=cli_env(home), timeout=timeout,
+    p = subprocess.run(in_sandbox(argv, ports, sysfs) if sandboxed else argv, stdout=pipe[1], stderr=pipe[2],
+                       text=True, env=cli_env(home), timeout=timeout,
                        preexec_fn=None if closed is None else lambda: os.close(closed))
     return p.returncode, p.stdout, p.stderr, time.monotonic() - start
 
@@ -246,10 +282,10 @@ def sandbox_problem():
 
 
 class App:
-    """The real program, in a private /dev holding only the given ports ({name: path}),
-    with HOME set to a folder of the caller's own."""
+    """The real program (the build's, or the command line `program`), in a private /dev
+    holding only the given ports ({name: path}), with HOME set to a folder of the caller's own."""
 
-    def __init__(self, home, env_home=True, ports=None, capture_errors=False):
+    def __init__(self, home, env_home=True, ports=None, capture_errors=False, program=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -260,7 +296,7 @@ class App:
         # A file, not a pipe: nothing reads it while the program runs.
         self._errors = tempfile.TemporaryFile(mode="w+") if capture_errors else None
         # The sandbox execs the program: this is the program's own process.
-        self.proc = subprocess.Popen(in_sandbox([os.path.join(BIN, "zorvsetime")], ports), env=env,
+        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports), env=env,
                                      stderr=self._errors)
 
     def wait(self, timeout=10):

@@ -18,7 +18,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xdo  # noqa: E402
 from harness import (BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, as_user_in_sandbox,  # noqa: E402
-                     give_to_user, run_tests, usb_sysfs, wait_until)
+                     give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
 
 EXPLANATION = (10, 36, 335, 56)  # the line below the list: x, y, width, height
 DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
@@ -36,10 +36,7 @@ class PortWindowTest(unittest.TestCase):
         os.chmod(self.radio.path, 0o660)
 
     def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait(5)
+        kill_all(self.procs)
         self.radio.close()
         self.home.remove()
         shutil.rmtree(self.tmp, ignore_errors=True)

@@ -15,8 +15,18 @@ namespace testsupport {
 
 const char* const SysfsFixture::usb_bus = "devices/pci0000:00/0000:00:14.0/usb1";
 
-SysfsFixture::SysfsFixture(const std::string& root) : root(root)
+namespace {
+const std::string dt = "firmware/devicetree/base";
+// A sysfs attribute is a line; a device-tree string property ends in a NUL instead.
+const std::string DT_STRING_END(1, '\0');
+} // namespace
+
+SysfsFixture::SysfsFixture(const std::string& root, Board board) : root(root)
 {
+    if (board == Board::RaspberryPi) {
+        raspberry_pi();
+        return;
+    }
     const std::string usb = usb_bus;
     file(usb + "/idVendor", "1d6b"); // the root hub: never the answer for a port below a device
     file(usb + "/product", "xHCI Host Controller");
@@ -35,13 +45,50 @@ SysfsFixture::SysfsFixture(const std::string& root) : root(root)
     tty("ttyAMA0", "devices/platform/soc/fe201000.serial", "83");
 }
 
-void SysfsFixture::file(const std::string& rel, const std::string& text)
+void SysfsFixture::raspberry_pi()
+{
+    const std::string soc = "devices/platform/soc";
+    // The firmware aliases the UART on the pins as serial0 and the Bluetooth one as serial1.
+    dt_node("soc/serial@7e215040", "brcm,bcm2835-aux-uart");
+    dt_node("soc/serial@7e201000", "arm,pl011");
+    dt_node("soc/serial@7e201000/bluetooth", "brcm,bcm43438-bt");
+    file(dt + "/aliases/serial0", "/soc/serial@7e215040", DT_STRING_END);
+    file(dt + "/aliases/serial1", "/soc/serial@7e201000", DT_STRING_END);
+    tty("ttyS0", soc + "/fe215040.serial", "4");
+    of_node(soc + "/fe215040.serial", "soc/serial@7e215040");
+    tty("ttyAMA0", soc + "/fe201000.serial", "32");
+    of_node(soc + "/fe201000.serial", "soc/serial@7e201000");
+
+    const std::string pcie = "devices/platform/scb/fd500000.pcie";
+    const std::string usb = pcie + "/pci0000:00/0000:00:00.0/0000:01:00.0/usb1";
+    file(usb + "/idVendor", "1d6b");
+    usb_device(usb + "/1-1/1-1.3", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+    tty("ttyUSB0", usb + "/1-1/1-1.3/1-1.3:1.0/ttyUSB0");
+    dt_node("scb/pcie@7d500000", "brcm,bcm2711-pcie");
+    of_node(pcie, "scb/pcie@7d500000");
+}
+
+void SysfsFixture::dt_node(const std::string& node, const std::string& compatible)
+{
+    file(dt + "/" + node + "/compatible", compatible, DT_STRING_END);
+}
+
+void SysfsFixture::of_node(const std::string& device_dir, const std::string& node)
+{
+    std::string up;
+    for (char c : device_dir + "/")
+        if (c == '/')
+            up += "../";
+    ASSERT_EQ(symlink((up + dt + "/" + node).c_str(), (root + "/" + device_dir + "/of_node").c_str()), 0);
+}
+
+void SysfsFixture::file(const std::string& rel, const std::string& text, const std::string& end)
 {
     std::string path = root + "/" + rel;
     std::error_code ec;
     std::filesystem::create_directories(path.substr(0, path.rfind('/')), ec);
     ASSERT_FALSE(ec) << path;
-    std::ofstream(path) << text << "\n";
+    std::ofstream(path, std::ios::binary) << text << end;
 }
 
 void SysfsFixture::usb_device(const std::string& dir, const std::string& vendor, const std::string& product_id,

@@ -12,10 +12,20 @@ namespace testsupport {
 
 class SysfsFixture {
 public:
-    // Builds the standard tree under `root`: ttyUSB0 (QinHeng Electronics USB Serial,
-    // 1a86:7523), ttyACM0 (an Arduino Uno), ttyUSB1 and ttyUSB2 (FTDI adapters, one nameless),
-    // ttyACM1 (product name only), ttyS0 (a fitted UART), ttyS4 (an empty UART slot), ttyAMA0.
-    explicit SysfsFixture(const std::string& root);
+    enum class Board {
+        // ttyUSB0 (QinHeng Electronics USB Serial, 1a86:7523), ttyACM0 (an Arduino Uno),
+        // ttyUSB1 and ttyUSB2 (FTDI adapters, one nameless), ttyACM1 (product name only),
+        // ttyS0 (a fitted UART), ttyS4 (an empty UART slot), ttyAMA0 (a UART no device tree
+        // declares, as on an ARM server).
+        Standard,
+        // A Raspberry Pi 4 as Raspberry Pi OS sets it up: the radio's CH340 as ttyUSB0 on
+        // the USB controller (itself in the device tree), and the board's two UARTs, which
+        // the device tree declares and aliases: ttyS0 (the mini UART, serial0, on the pins)
+        // and ttyAMA0 (serial1, wired to the Bluetooth chip).
+        RaspberryPi,
+    };
+    // Builds the tree of that machine under `root`.
+    explicit SysfsFixture(const std::string& root, Board board = Board::Standard);
 
     // A USB device folder (below root) with its ids and, when not empty, its names.
     void usb_device(const std::string& dir, const std::string& vendor, const std::string& product_id,
@@ -28,7 +38,11 @@ public:
     static const char* const usb_bus;
 
 private:
-    void file(const std::string& rel, const std::string& text);
+    void file(const std::string& rel, const std::string& text, const std::string& end = "\n");
+    void raspberry_pi();
+    // A device-tree node below firmware/devicetree/base, and a device's link to it.
+    void dt_node(const std::string& node, const std::string& compatible);
+    void of_node(const std::string& device_dir, const std::string& node);
 
     std::string root;
 };

@@ -1,0 +1,127 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The clock past 2038-01-19 03:14:07 UTC, the last second a signed 32-bit count can hold:
+// the UTC clock text, "Set Time"'s command and the command line's, with the C library's
+// clock moved there by a fake. Needs no display, so it also runs under an emulator on
+// 32-bit ARM, where the count is 32 bits unless the build asks for 64.
+#include <gtest/gtest.h>
+
+#include <FL/Fl.H>
+
+#include <sys/timex.h>
+
+#include <atomic>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "app/command_line.h"
+#include "app/ubitx_comm.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_status.h"
+#include "app/ubitx_ui.h"
+#include "tests/support/fake_adjtimex.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/pty.h"
+
+using testsupport::Pty;
+
+namespace {
+
+constexpr int64_t LAST_32BIT_SECOND = 2147483647; // 2038-01-19 03:14:07 UTC
+constexpr int64_t LAST_U32_SECOND = 4294967295;   // 2106-02-07 06:28:15 UTC
+
+// Everything the port's far end receives until `ms` pass with nothing new (the command line
+// pauses a second before its first command); answers the CAT-mode command with one byte,
+// as the radio does.
+std::string radio_receives(Pty& pty, int ms)
+{
+    std::string got;
+    bool answered = false;
+    char buf[64];
+    pollfd p{pty.master(), POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        ssize_t n = read(pty.master(), buf, sizeof(buf));
+        if (n <= 0)
+            break;
+        got.append(buf, size_t(n));
+        if (!answered && got.find(CAT_Mode_Command) != std::string::npos)
+            answered = write(pty.master(), "K", 1) == 1;
+    }
+    return got;
+}
+
+class Past2038 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { make_windows(); }
+    void SetUp() override { testsupport::script_kernel_clock({TIME_OK, STA_PLL, 2000, 40000}); }
+    void TearDown() override
+    {
+        testsupport::restore_utc_clock();
+        // No display here: the port list, which measures its text, is left alone.
+        Fl::remove_timeout(Process_One_Second_Freq_Update);
+        Close_Serial();
+        Waiting_for_Response = 0;
+    }
+};
+
+TEST_F(Past2038, ClockTextShowsTheUtcDateAndTime)
+{
+    struct Case {
+        int64_t second;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {LAST_32BIT_SECOND, "   2038 Jan 19 03:14:07"},
+        {LAST_32BIT_SECOND + 1, "   2038 Jan 19 03:14:08"},
+        {LAST_32BIT_SECOND + 1 + 86400 * 365, "   2039 Jan 19 03:14:08"},
+        {LAST_U32_SECOND + 1, "   2106 Feb 07 06:28:16"},
+    };
+    for (const Case& c : cases) {
+        // At the start of the second: a whole second to read it in.
+        testsupport::move_utc_clock(c.second, 0);
+        Process_One_Second_Freq_Update(nullptr);
+        EXPECT_STREQ(Time_Display->value(), c.shown) << c.second;
+        EXPECT_EQ(int64_t(current_time), c.second);
+    }
+}
+
+TEST_F(Past2038, SetTimeSendsTheSecondAfterTheBoundary)
+{
+    for (int64_t last : {LAST_32BIT_SECOND, LAST_U32_SECOND}) {
+        Pty radio;
+        progstatus.serial_port = radio.path();
+        ASSERT_EQ(Init_Serial(), 0);
+        testsupport::move_utc_clock(last, 700000000);
+        Set_Time_Button_CB();
+        EXPECT_EQ(radio.read_quiet(), "T" + std::to_string(last + 1)) << "pressed in second " << last;
+        Close_Serial();
+    }
+}
+
+TEST_F(Past2038, CommandLineSetsTheRadioAfterTheBoundary)
+{
+    Pty pty;
+    // It pauses a second for the radio, then waits for the next boundary: 03:14:08.
+    testsupport::move_utc_clock(LAST_32BIT_SECOND - 1, 500000000);
+    std::string got;
+    std::thread radio([&] { got = radio_receives(pty, 1500); });
+    std::string port = pty.path();
+    const char* argv[] = {"zorvsetime", "--set-time", "--port", port.c_str()};
+    std::ostringstream out, err;
+    int status = command_line(4, argv, out, err, nullptr);
+    radio.join();
+
+    ASSERT_EQ(status, 0) << err.str();
+    EXPECT_EQ(got, std::string(CAT_Mode_Command) + "T2147483648");
+    EXPECT_TRUE(std::regex_match(out.str(), std::regex("System clock synchronised, estimated error 2 ms\n"
+                                                       "Radio clock set to 2038-01-19 03:14:08 UTC; the command "
+                                                       "was written \\d+\\.\\d\\d ms after that second began\n")))
+        << out.str();
+}
+
+} // namespace
