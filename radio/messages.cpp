@@ -1,0 +1,156 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "radio/messages.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "radio/on_the_second.h"
+#include "radio/ubitx_comm.h"
+
+void report_failure(std::ostream& err, const std::string& why)
+{
+    // Flushed at once: the program may end right after, by exit() or a signal.
+    err << "zorvsetime: " << why << std::endl;
+}
+
+std::string printable(const std::string& name)
+{
+    std::string shown;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7f) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        char escape[8];
+        switch (c) {
+        case '\n': snprintf(escape, sizeof(escape), "\\n"); break;
+        case '\r': snprintf(escape, sizeof(escape), "\\r"); break;
+        case '\t': snprintf(escape, sizeof(escape), "\\t"); break;
+        default: snprintf(escape, sizeof(escape), "\\x%02x", c); break;
+        }
+        shown += escape;
+    }
+    return shown;
+}
+
+std::string open_error_text(comport::OpenError why, const std::string& name)
+{
+    using comport::OpenError;
+    const std::string port = printable(name);
+    switch (why) {
+    case OpenError::Ok:
+        return "";
+    case OpenError::Missing:
+        return port + " is not there: plug in the radio's USB cable, or choose another port.";
+    case OpenError::BadPath:
+        return port + " cannot lead to a serial port: the path is too long or its links go round in a loop; check it.";
+    case OpenError::NotAPort:
+        return port + " is not a serial port: choose the radio's serial port instead.";
+    case OpenError::Denied:
+        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(name) + ".";
+    case OpenError::Busy:
+        return port + " is in use by another program: close that program, then try again.";
+    case OpenError::Failed:
+        break;
+    }
+    return port + " could not be opened: unplug the radio's USB cable, plug it back in and try again.";
+}
+
+std::string clock_health_text(const platform::ClockHealth& health)
+{
+    switch (health.state) {
+    case platform::ClockHealth::Synchronised: {
+        // Whole milliseconds, but a tenth below one: "0 ms" would claim too much.
+        char text[96];
+        double ms = double(health.estimated_error_us) / 1000.0;
+        snprintf(text, sizeof(text), "System clock synchronised, estimated error %.*f ms", ms < 1.0 ? 1 : 0, ms);
+        return text;
+    }
+    case platform::ClockHealth::NotSynchronised:
+        return "System clock NOT synchronised: the radio would copy a wrong time";
+    case platform::ClockHealth::Unknown:
+        break;
+    }
+    return "System clock state unknown";
+}
+
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error)
+{
+    using comport::OpenError;
+    // A plugged-in device is more likely the radio than a port of the computer.
+    auto better = [](const PortFound* have, const PortFound& p) { return !have || (p.plugged_in && !have->plugged_in); };
+    bool usable = false;
+    const PortFound* mine = nullptr;
+    const PortFound* denied = nullptr;
+    const PortFound* busy = nullptr;
+    for (const PortFound& p : found) {
+        usable = usable || p.state == OpenError::Ok;
+        if (p.name == chosen)
+            mine = &p;
+        if (p.state == OpenError::Denied && better(denied, p))
+            denied = &p;
+        if (p.state == OpenError::Busy && better(busy, p))
+            busy = &p;
+    }
+
+    bool picked = chosen != "NONE";
+    if (picked && chosen_error != OpenError::Ok && chosen_error != OpenError::Missing)
+        return open_error_text(chosen_error, chosen);
+    // A radio that is gone may be back under another name that we may not open.
+    bool lost = picked && chosen_error == OpenError::Missing;
+    std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
+                          : busy ? open_error_text(OpenError::Busy, busy->name)
+                          : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
+                          : lost ? open_error_text(OpenError::Missing, chosen)
+                          : !picked ? "Pick the radio's port from the list."
+                                    : "";
+    // The window has room for one message: a problem hides the description.
+    if (!problem.empty() || !mine)
+        return problem;
+    return mine->description.empty() ? "" : chosen + ": " + mine->description;
+}
+
+std::string no_data_folder_text()
+{
+    return "there is no folder ubitx.files for the settings in your home folder, and none could be made: "
+           "check that your home folder exists and that you may write to it.";
+}
+
+std::string settings_not_saved_text(const std::string& folder)
+{
+    return "the settings could not be saved in " + printable(folder) +
+           ": check that you may write there; the chosen port will not be remembered.";
+}
+
+std::string unwritable_text(const std::string& port)
+{
+    return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";
+}
+
+std::string silent_radio_text(const std::string& port)
+{
+    return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
+           " seconds: check that it is switched on and that this is its port.";
+}
+
+std::string port_gone_text(const std::string& port)
+{
+    return printable(port) + " went away while waiting for the radio's answer: check the radio's USB cable, "
+                             "then try again.";
+}
+
+std::string too_busy_text()
+{
+    return "this computer was too busy to send the time within " + std::to_string(ON_THE_SECOND_NS / 1000000) +
+           " ms of a second's start, " + std::to_string(ON_THE_SECOND_TRIES) +
+           " times in a row: try again when it is less busy.";
+}
+
+std::string unsynchronised_refusal_text()
+{
+    return "the system clock is not synchronised, so the radio would copy a wrong time: "
+           "wait until it is, or give --force to set the radio anyway.";
+}
