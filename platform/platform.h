@@ -52,6 +52,17 @@ std::string serial_port_sysroot();
 // group that owns the device.
 std::string serial_port_access_advice(const std::string& device);
 
+// A program that has a device open: its process id and its name, as the system gives them.
+struct PortHolder {
+    int pid;
+    std::string name;
+};
+// The other programs that have the device at `path` open, as far as the system lets this one
+// see them (Linux: this user's processes, every process for root, as fuser finds them), in
+// order of process id; of those, only the ones holding its lock when any does. None where
+// the system does not say (Windows).
+std::vector<PortHolder> port_holders(const std::string& path);
+
 // A moment on the UTC clock, to the clock's full resolution.
 struct UtcTime {
     int64_t sec;  // seconds since 1970-01-01 00:00:00 UTC

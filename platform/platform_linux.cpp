@@ -6,17 +6,21 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/timerfd.h>
 #include <sys/timex.h>
 #include <unistd.h>
@@ -227,6 +231,74 @@ std::string serial_port_access_advice(const std::string& device)
             if (std::string(g->gr_name) != "tty")
                 name = g->gr_name;
     return "add your user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
+}
+
+namespace {
+
+// The processes that /proc/locks shows holding a lock on the file `st` describes.
+std::vector<int> lock_holders(const struct stat& st)
+{
+    char file[64];
+    snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino));
+    std::vector<int> pids;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 00:05:87 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, where;
+        if (words >> number >> kind >> mode >> access >> pid >> where && kind != "->" && where == file)
+            pids.push_back(atoi(pid.c_str()));
+    }
+    return pids;
+}
+
+} // namespace
+
+std::vector<PortHolder> port_holders(const std::string& path)
+{
+    std::vector<PortHolder> holders;
+    struct stat port;
+    if (stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode))
+        return holders;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return holders;
+    const std::string self = std::to_string(getpid());
+    while (const dirent* p = readdir(proc)) {
+        const std::string pid = p->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+            continue;
+        // Another user's process keeps its descriptors to itself, unless we are root.
+        const std::string fds = "/proc/" + pid + "/fd";
+        DIR* d = opendir(fds.c_str());
+        if (!d)
+            continue;
+        bool holds = false;
+        while (const dirent* f = readdir(d)) {
+            struct stat st;
+            if (f->d_name[0] != '.' && stat((fds + "/" + f->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == port.st_rdev) {
+                holds = true;
+                break;
+            }
+        }
+        closedir(d);
+        if (holds)
+            holders.push_back(PortHolder{std::stoi(pid), attribute("/proc/" + pid + "/comm")});
+    }
+    closedir(proc);
+    // Of those, the ones holding its lock are the ones keeping others out (a program that
+    // merely has it open, as the far end of a test's line does, is not).
+    const std::vector<int> locking = lock_holders(port);
+    std::vector<PortHolder> keepers;
+    for (const PortHolder& h : holders)
+        if (std::find(locking.begin(), locking.end(), h.pid) != locking.end())
+            keepers.push_back(h);
+    if (!keepers.empty())
+        holders = keepers;
+    std::sort(holders.begin(), holders.end(), [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
+    return holders;
 }
 
 UtcTime utc_time()

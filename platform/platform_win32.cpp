@@ -90,6 +90,12 @@ std::string serial_port_access_advice(const std::string&)
     return "ask the computer's administrator for access to it";
 }
 
+std::vector<PortHolder> port_holders(const std::string&)
+{
+    // Windows does not tell other programs who holds a port.
+    return {};
+}
+
 UtcTime utc_time()
 {
     // 100 ns steps since 1601-01-01; GetSystemTimeAsFileTime would tick only every 15.6 ms.
