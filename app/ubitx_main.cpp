@@ -219,7 +219,7 @@ void init_port_combos()
 
 void explain_ports()
 {
-    std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure().open);
+    std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure());
     // A label draws "@..." as a symbol; "@@" is a plain "@" (a device may name itself so).
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
         text.insert(at, 1, '@');

@@ -285,6 +285,9 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
         denied,
         "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
         "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
+        "/dev/ttyUSB10 is in use by zorvsetime (process 4194304): close that program, then try again.",
+        "/dev/ttyUSB10 could not be opened (Input/output error): unplug the radio's USB cable, plug it back in and "
+        "try again.",
         "No serial ports found. Is the radio plugged in and switched on?",
     };
     fl_font(e->labelfont(), e->labelsize());
