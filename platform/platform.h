@@ -76,6 +76,15 @@ UtcTime utc_time();
 // stretches it: callers read the clock again.
 void sleep_until(UtcTime t);
 
+// How many processors this program may run on (at least 1).
+int processor_count();
+// For a thread that lives only to meet one deadline: makes it wake and run as promptly as
+// the system allows without privileges, on the `index`th processor it may run on. Linux: no
+// timer slack, and the shortest time slice, so that its wake-up takes a busy processor at
+// once instead of at the next tick; Windows: a time-critical thread priority. What the
+// system refuses (a service's system-call filter) is left as it was.
+void make_thread_prompt(int index);
+
 // Blocks the calling thread for `ms` milliseconds, resuming after signals.
 void sleep_ms(uint32_t ms);
 

@@ -19,7 +19,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/timerfd.h>
 #include <sys/timex.h>
@@ -328,6 +331,48 @@ void sleep_until(UtcTime t)
         }
     }
     close(fd);
+}
+
+int processor_count()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+void make_thread_prompt(int index)
+{
+    // Timers fire at the moment asked, not up to 50 us later.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed) && seen++ == index) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                break;
+            }
+        }
+    }
+    // The scheduler lets a woken thread take a busy processor at once only when its time
+    // slice is shorter than the running one's; a thread may shorten its own (Linux 6.12 on;
+    // older kernels ignore it). A real-time policy set from outside is kept.
+    struct Attr {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == SCHED_OTHER) {
+        attr.size = sizeof attr;
+        attr.flags = 0;
+        attr.runtime = 100000; // ns: the shortest the kernel takes
+        syscall(SYS_sched_setattr, 0, &attr, 0);
+    }
 }
 
 void sleep_ms(uint32_t ms)

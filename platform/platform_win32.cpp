@@ -126,6 +126,30 @@ void sleep_until(UtcTime t)
     }
 }
 
+int processor_count()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    int count = 0;
+    for (; process; process &= process - 1)
+        ++count;
+    return count;
+}
+
+void make_thread_prompt(int index)
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (DWORD_PTR bit = 1, seen = 0; bit; bit <<= 1)
+            if ((process & bit) && seen++ == DWORD_PTR(index)) {
+                SetThreadAffinityMask(GetCurrentThread(), bit);
+                break;
+            }
+    // Within the normal priority class: no privilege needed.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 void sleep_ms(uint32_t ms)
 {
     Sleep(ms);
