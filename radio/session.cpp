@@ -148,13 +148,17 @@ SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
         Failure why = session.not_open;
         return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
     }
-    time_t second;
-    if (!wait_for_second_start(current, second, clock))
-        return SetResult{SetResult::Late, second, platform::UtcTime{0, 0},
-                         because(Cause::TooBusy)};
-    const bool written = Send_RT_Serial_Data_Now(Set_Clock_Command(second));
-    const platform::UtcTime done = clock();
-    if (!written)
-        return SetResult{SetResult::Failed, second, done, because(Cause::Unwritable)};
-    return SetResult{SetResult::Sent, second, done, Failure{}};
+    // A scripted clock (a test's) is read in order, by the calling thread alone.
+    const OnTheSecond sent = send_on_the_second(
+        current, [](time_t second) { return Send_RT_Serial_Data_Now(Set_Clock_Command(second)); }, clock,
+        clock != platform::utc_time);
+    switch (sent.result) {
+    case OnTheSecond::Sent:
+        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}};
+    case OnTheSecond::Failed:
+        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable)};
+    case OnTheSecond::Late:
+        break;
+    }
+    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy)};
 }
