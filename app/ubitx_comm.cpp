@@ -206,7 +206,20 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
+    for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
+        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, no_port_text(a)});
     return found;
+}
+
+std::string no_port_text(const platform::AdapterWithoutPort& adapter)
+{
+    const std::string has_none = adapter.description + " is plugged in but has no serial port: ";
+    if (adapter.why == platform::AdapterWithoutPort::HeldThroughUsbfs)
+        return has_none + "a program holds it through usbfs, most often the braille service brltty (Ubuntu 22.04's "
+                          "takes CH340 adapters); remove it with sudo apt remove brltty, or stop it with sudo "
+                          "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
+    return has_none + "no driver is bound to it; load one with sudo modprobe " + adapter.module +
+           ", then plug the radio in again.";
 }
 
 std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
@@ -233,7 +246,12 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     const PortFound* mine = nullptr;
     const PortFound* denied = nullptr;
     const PortFound* busy = nullptr;
+    const PortFound* portless = nullptr;
     for (const PortFound& p : found) {
+        if (!p.no_port.empty()) {
+            portless = portless ? portless : &p;
+            continue;
+        }
         usable = usable || p.state == OpenError::Ok;
         if (p.name == chosen)
             mine = &p;
@@ -250,6 +268,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     bool lost = picked && chosen_error == OpenError::Missing;
     std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
                           : busy ? open_error_text(OpenError::Busy, busy->name)
+                          : portless ? portless->no_port
                           : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
                           : lost ? open_error_text(OpenError::Missing, chosen)
                           : !picked ? "Pick the radio's port from the list."
