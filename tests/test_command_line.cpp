@@ -111,7 +111,7 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--set-time", "now"}, "unexpected argument 'now'"},
         {{"--set-time", "--port"}, "option '--port' needs a PATH"},
         {{"--set-time", "--port="}, "option '--port' needs a PATH"},
-        {{"--set-time", "--list-ports"}, "give either --set-time or --list-ports, not both"},
+        {{"--set-time", "--list-ports"}, "give one of --set-time, --list-ports and --auto-set"},
         {{"--port", "/dev/ttyUSB0"}, "--port and --force go with --set-time"},
         {{"--force", "--list-ports"}, "--port and --force go with --set-time"},
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
