@@ -9,26 +9,14 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/command_line.h"
-#include "app/report.h"
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "cli/command_line.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
+#include "radio/ubitx_comm.h"
 #include "serial/comport.h"
-
-// The data folder is ubitx.files in the user's own folder; without it there is nowhere
-// to keep the settings, so the program ends at once with status 1.
-static void check_homedir()
-{
-    HomeDir = platform::data_folder("ubitx.files");
-    if (HomeDir.empty()) {
-        report_failure(std::cerr, "there is no folder ubitx.files for the settings in your home folder, and none "
-                                  "could be made: check that your home folder exists and that you may write to it.");
-        exit(1);
-    }
-}
+#include "settings/ubitx_status.h"
 
 int main(int argc, char** argv)
 {
@@ -41,7 +29,11 @@ int main(int argc, char** argv)
     if (argc > 1)
         return command_line(argc, argv, std::cout, std::cerr, saved_serial_port);
 
-    check_homedir();
+    // Without the data folder there is nowhere to keep the settings: the program ends at once.
+    if (!check_homedir()) {
+        report_failure(std::cerr, no_data_folder_text());
+        return 1;
+    }
     progstatus.loadLastState();
     Fl::lock();
 

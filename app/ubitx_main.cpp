@@ -10,18 +10,18 @@
 #include <iostream>
 #include <vector>
 
-#include "app/report.h"
-#include "app/ubitx_comm.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
+#include "radio/port_scan.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 
 Fl_Double_Window* mainwin = nullptr;
 Fl_Double_Window* infowin = nullptr;
 Fl_Double_Window* colorswin = nullptr;
 Fl_Double_Window* commswin = nullptr;
 
-std::string HomeDir = "./";
 Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
 
 int Waiting_for_Response = 0;
@@ -124,8 +124,7 @@ void open_colors_dialog()
 static void save_settings()
 {
     if (!progstatus.saveLastState())
-        report_failure(std::cerr, "the settings could not be saved in " + HomeDir +
-                                      ": check that you may write there; the chosen port will not be remembered.");
+        report_failure(std::cerr, settings_not_saved_text(HomeDir));
 }
 
 void Exit_Button_CB()
@@ -205,24 +204,6 @@ void get_message(void*)
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     else
         Fl::remove_timeout(get_message);
-}
-
-SavedPort saved_serial_port()
-{
-    platform::HomeProblem problem;
-    std::string home;
-    HomeDir = platform::find_data_folder("ubitx.files", &problem, &home);
-    switch (problem) {
-    case platform::HomeProblem::NotSet:
-        return SavedPort{SavedPort::NoHome, "", ""};
-    case platform::HomeProblem::Unreadable:
-        return SavedPort{SavedPort::HomeUnusable, "", home};
-    case platform::HomeProblem::Usable:
-        break;
-    }
-    if (!progstatus.readLastState())
-        return SavedPort{SavedPort::Damaged, "", prefs_file_path()};
-    return SavedPort{SavedPort::Read, progstatus.serial_port, ""};
 }
 
 // Where the start-up scan looked, for the stable name of a pick.

@@ -10,15 +10,11 @@
 #include <ctime>
 #include <string>
 
-#include "app/command_line.h"
-
 extern Fl_Double_Window* mainwin;
 extern Fl_Double_Window* infowin;
 extern Fl_Double_Window* colorswin;
 extern Fl_Double_Window* commswin;
 
-// The per-user data folder, ending in a slash; holds the preferences file.
-extern std::string HomeDir;
 extern Fl_Text_Buffer* Information_Text_buffer;
 
 // Connection watchdog, in ticks.
@@ -83,10 +79,6 @@ int Init_Serial();
 // The reply poll (a toolkit timeout): reads at most one byte into the reply flag while the
 // radio has not answered, re-arming itself every 0.1 s until it has.
 void get_message(void*);
-
-// The saved port, for the command line: read from the settings file, and nothing is created,
-// renamed or written, not even the data folder.
-SavedPort saved_serial_port();
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
 // keeps what the scan learned about every port for the port window's explanation.

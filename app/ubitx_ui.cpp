@@ -6,7 +6,7 @@
 #include <FL/fl_show_colormap.H>
 
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
+#include "settings/ubitx_status.h"
 
 Fl_Double_Window* uBITX_Remote_Control = nullptr;
 Fl_Output* Time_Display = nullptr;

@@ -12,10 +12,10 @@
 #include <random>
 #include <thread>
 
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 
 int main(int argc, char** argv)
 {

@@ -13,7 +13,7 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (BIN, MAIN_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Radio, in_sandbox,  # noqa: E402
                      sandbox_problem)

@@ -26,9 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/report.h"
-#include "app/ubitx_comm.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "cli/auto_set.h"
 
-#include "app/report.h"
+#include "radio/messages.h"
 
 AutoSetPlaces auto_set_places()
 {

@@ -3,7 +3,7 @@
 
 // What the program needs from the operating system besides the serial port itself
 // (that is serial/comport.h). One source file per system implements it:
-// platform_posix.cpp, ...; CMake picks the file.
+// platform_linux.cpp, platform_win32.cpp; CMake picks the file.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 
 // The operating system's serial interface, as Cserial needs it, and nothing more.
 // The records and calls keep the Windows communications API's meaning, so that each
-// platform only has to provide this header's functions (comport_posix.cpp, ...).
+// platform only has to provide this header's functions (comport_linux.cpp, comport_win32.cpp).
 #pragma once
 
 #include <cstdint>

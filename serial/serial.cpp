@@ -150,8 +150,7 @@ bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_mul
 
 bool Cserial::SetCommTimeout()
 {
-    // 50 ms for any read, 50 ms per byte written.
-    return SetCommunicationTimeouts(0, 0, 50, 50, 0);
+    return SetCommunicationTimeouts(0, 0, READ_TIMEOUT_MS, WRITE_TIMEOUT_MS_PER_BYTE, 0);
 }
 
 bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity_enable*/, uint8_t parity,

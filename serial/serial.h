@@ -11,6 +11,12 @@
 
 #include "serial/comport.h"
 
+// The time-outs a port gets at open: a read gives up after READ_TIMEOUT_MS, a write after
+// WRITE_TIMEOUT_MS_PER_BYTE for each byte. The radio answers within a few milliseconds, so
+// a read this short keeps a poll from holding up the window.
+constexpr uint32_t READ_TIMEOUT_MS = 50;
+constexpr uint32_t WRITE_TIMEOUT_MS_PER_BYTE = 50;
+
 class Cserial {
 public:
     Cserial();
@@ -53,7 +59,7 @@ public:
 
     // One byte within the read time-out: true and the byte, or false and 0 (false, `out` untouched, when closed).
     bool ReadByte(char& out);
-    // Up to n bytes within the read time-out (50 ms after open); the count read, 0 on error.
+    // Up to n bytes within the read time-out (READ_TIMEOUT_MS after open); the count read, 0 on error.
     int ReadData(char* buf, int n);
     int ReadBuffer(char* buf, int n);            // the same as ReadData
     // Whether the last ReadData ended in an error (the port hung up or went away) rather
@@ -65,14 +71,15 @@ public:
     // One byte within the write time-out; true when the write call succeeded, a time-out that
     // moved nothing included (GetBytesWritten tells).
     bool WriteByte(char byte);
-    // n bytes in one write within the write time-out (50 ms a byte after open); the count written, 0 on error.
+    // n bytes in one write within the write time-out (WRITE_TIMEOUT_MS_PER_BYTE a byte after open); the count
+    // written, 0 on error.
     int WriteBuffer(const char* buf, int n);
 
     // Applies these millisecond time-outs, keeping the port's old ones for ClosePort; false closes the port
     // when they cannot be applied, and leaves it open when the old ones cannot be read.
     bool SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
                                   uint32_t write_multiplier, uint32_t write_constant);
-    // The time-outs in force after open: 50 ms for any read, 50 ms per byte written.
+    // The time-outs in force after open: READ_TIMEOUT_MS for any read, WRITE_TIMEOUT_MS_PER_BYTE per byte written.
     bool SetCommTimeout();
     // Sets the line (no flow control, DTR and RTS at their rest levels) and the time-outs; false closes the
     // port when the line cannot be set, and as SetCommunicationTimeouts does for the time-outs. The

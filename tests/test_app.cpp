@@ -19,16 +19,16 @@
 
 #include <sys/timex.h>
 
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
-#include "zorv_version.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
+#include "zorv_version.h"
 
 using testsupport::Pty;
 using testsupport::run_until;

@@ -11,8 +11,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/ubitx_comm.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
+#include "radio/ubitx_comm.h"
 #include "tests/support/fake_adjtimex.h"
 
 using platform::ClockHealth;

@@ -19,11 +19,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "app/command_line.h"
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "cli/command_line.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pty.h"

@@ -18,8 +18,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "app/command_line.h"
-#include "app/ubitx_comm.h"
+#include "cli/command_line.h"
+#include "radio/messages.h"
+#include "radio/ubitx_comm.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/pty.h"
 #include "zorv_version.h"

@@ -23,10 +23,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"

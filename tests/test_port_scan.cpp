@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/command_line.h"
-#include "app/ubitx_comm.h"
+#include "cli/command_line.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
+#include "radio/port_scan.h"
+#include "radio/ubitx_comm.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -9,9 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
+#include "radio/messages.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/pty.h"
 
 using testsupport::Pty;

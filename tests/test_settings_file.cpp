@@ -26,7 +26,7 @@
 #include <unistd.h>
 
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
 #include "zorv_version.h"
 

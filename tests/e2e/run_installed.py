@@ -17,7 +17,7 @@ import subprocess
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SET_TIME, VERSION, App, Home,  # noqa: E402
                      Radio, as_user_in_sandbox, give_to_user, kill_all, pi_sysfs, run_tests, run_zorvsetime)

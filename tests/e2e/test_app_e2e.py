@@ -9,7 +9,7 @@ import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
                      RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, port_state, run_tests,

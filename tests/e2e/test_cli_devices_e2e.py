@@ -10,7 +10,7 @@ import shutil
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 from harness import RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime  # noqa: E402
 
 

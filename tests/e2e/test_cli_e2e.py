@@ -14,7 +14,7 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 from harness import (VERSION, Radio, port_state, run_tests, run_zorvsetime, start_early_in_a_second,  # noqa: E402
                      start_zorvsetime)
 

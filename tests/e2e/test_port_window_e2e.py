@@ -15,7 +15,7 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (BIN, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, as_user_in_sandbox,  # noqa: E402
                      give_to_user, kill_all, run_tests, usb_sysfs, wait_until)

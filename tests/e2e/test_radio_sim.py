@@ -11,7 +11,7 @@ import time
 import tty
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 from harness import BIN, run_tests  # noqa: E402
 
 SIM = os.path.join(BIN, "radio-sim")

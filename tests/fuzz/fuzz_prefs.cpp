@@ -17,10 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/ubitx_status.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
-
-std::string HomeDir; // the program's data folder; ubitx_status reads it
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "app/ubitx_comm.h"
 #include "app/ubitx_main.h"
-#include "app/ubitx_status.h"
 #include "app/ubitx_ui.h"
+#include "radio/ubitx_comm.h"
+#include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {

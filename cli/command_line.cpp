@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "app/report.h"
-#include "app/ubitx_comm.h"
 #include "cli/auto_set.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
+#include "radio/ubitx_comm.h"
 #include "zorv_version.h"
 
 namespace {
@@ -156,8 +156,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     // Checked before the port is touched: a refusal writes nothing.
     platform::ClockHealth health = platform::clock_health();
     if (health.state == platform::ClockHealth::NotSynchronised && !o.force)
-        return fail(err, "the system clock is not synchronised, so the radio would copy a wrong time: "
-                         "wait until it is, or give --force to set the radio anyway.");
+        return fail(err, unsynchronised_refusal_text());
     out << clock_health_text(health) << std::endl;
 
     if (open_radio_port(port) != 0)
@@ -165,32 +164,26 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     struct Release {
         ~Release() { Close_Serial(); }
     } release;
-    const std::string shown = printable(port);
-    const std::string unwritable = "could not write to " + shown + ": check the radio's USB cable, then try again.";
 
     // The window's connection sequence, then its "Set Time".
     if (!pause_then_enter_cat_mode())
-        return fail(err, unwritable);
+        return fail(err, unwritable_text(port));
     switch (wait_for_radio_answer(ANSWER_MS)) {
     case Answer::Answered:
         break;
     case Answer::Silent:
-        return fail(err, "the radio did not answer on " + shown + " within " + std::to_string(ANSWER_MS / 1000) +
-                             " seconds: check that it is switched on and that this is its port.");
+        return fail(err, silent_radio_text(port));
     case Answer::PortGone:
-        return fail(err, shown + " went away while waiting for the radio's answer: check the radio's USB cable, "
-                                 "then try again.");
+        return fail(err, port_gone_text(port));
     }
 
     const ClockSent sent = send_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
     if (!sent.on_time)
-        return fail(err, "this computer was too busy to send the time within " +
-                             std::to_string(ON_THE_SECOND_NS / 1000000) + " ms of a second's start, " +
-                             std::to_string(ON_THE_SECOND_TRIES) + " times in a row: try again when it is less busy.");
+        return fail(err, too_busy_text());
     const time_t second = sent.second;
     platform::UtcTime done = platform::utc_time();
     if (!sent.written)
-        return fail(err, unwritable);
+        return fail(err, unwritable_text(port));
     // Closing gives the port its old line settings back at once: let the bytes leave first.
     platform::sleep_ms(50);
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The platform seam over POSIX: $HOME, /dev, CLOCK_REALTIME, the kernel's clock state.
+// The platform seam on Linux: $HOME, /dev and /sys, CLOCK_REALTIME with timerfd, and the
+// kernel's clock state from adjtimex.
 
 #include "platform/platform.h"
 

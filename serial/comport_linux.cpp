@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// POSIX serial ports over termios.
+// Serial ports on Linux, over termios, held with flock and TIOCEXCL (TIOCGEXCL, Linux's own,
+// tells whether another program holds one).
 //
 // Ports are opened non-blocking (an open must never hang on a modem line) and stay so:
 // every transfer waits in poll(), which is how the millisecond time-outs are kept.

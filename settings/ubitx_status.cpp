@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/ubitx_status.h"
+#include "settings/ubitx_status.h"
 
 #include <FL/Fl_Preferences.H>
 
@@ -11,10 +11,13 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/ubitx_main.h"
+#include "platform/platform.h"
 #include "zorv_version.h"
 
 status progstatus;
+
+const char DATA_FOLDER_NAME[] = "ubitx.files";
+std::string HomeDir = "./";
 
 const char ZORVSETIME_VERSION[] = ZORV_VERSION;
 
@@ -269,4 +272,28 @@ bool status::readLastState()
         break;
     }
     return false;
+}
+
+bool check_homedir()
+{
+    HomeDir = platform::data_folder(DATA_FOLDER_NAME);
+    return !HomeDir.empty();
+}
+
+SavedPort saved_serial_port()
+{
+    platform::HomeProblem problem;
+    std::string home;
+    HomeDir = platform::find_data_folder(DATA_FOLDER_NAME, &problem, &home);
+    switch (problem) {
+    case platform::HomeProblem::NotSet:
+        return SavedPort{SavedPort::NoHome, "", ""};
+    case platform::HomeProblem::Unreadable:
+        return SavedPort{SavedPort::HomeUnusable, "", home};
+    case platform::HomeProblem::Usable:
+        break;
+    }
+    if (!progstatus.readLastState())
+        return SavedPort{SavedPort::Damaged, "", prefs_file_path()};
+    return SavedPort{SavedPort::Read, progstatus.serial_port, ""};
 }

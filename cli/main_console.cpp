@@ -6,7 +6,7 @@
 
 #include <iostream>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "platform/platform.h"
 #include "serial/comport.h"
 

@@ -8,19 +8,8 @@
 #include <ostream>
 #include <string>
 
-// The port the window saved, as read without creating, renaming or writing anything.
-struct SavedPort {
-    enum State {
-        Read,         // `port` is the saved port: "" or "NONE" when there is none
-        NoHome,       // the user's folder is not set
-        HomeUnusable, // the user's folder, `where`, cannot be read
-        Damaged,      // the settings file, `where`, is one the window sets aside
-    };
-    State state;
-    std::string port;
-    std::string where;
-};
-using Saved_Port_Reader = SavedPort (*)();
+#include "settings/saved_port.h"
+
 
 // Runs the options in argv[1..argc-1]. Without a settings reader (null) --set-time needs
 // --port. Returns the exit status: 0 done; 1 not done, with one line on `err` saying why

@@ -1,117 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app/ubitx_comm.h"
+#include "radio/messages.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "radio/on_the_second.h"
+#include "radio/ubitx_comm.h"
 
-Cserial serial;
-
-const char CAT_Mode_Command[] = "L0000000000";
-
-std::string Set_Clock_Command(time_t seconds)
+void report_failure(std::ostream& err, const std::string& why)
 {
-    char text[32];
-    snprintf(text, sizeof(text), "T%10lld", static_cast<long long>(seconds));
-    return text;
-}
-
-int open_radio_port(const std::string& port)
-{
-    serial.Device(port);
-    serial.Baud(38400);
-    serial.Stopbits(1);
-    serial.RTSCTS(false);
-    if (serial.OpenPort()) {
-        Clear_Serial_Input_Data();
-        return 0;
-    }
-    serial.ClosePort();
-    return 1;
-}
-
-void Close_Serial()
-{
-    serial.ClosePort();
-}
-
-void Clear_Serial_Input_Data()
-{
-    serial.FlushBuffer();
-}
-
-bool Send_RT_Serial_Data_Now(std::string data)
-{
-    if (!serial.IsOpen())
-        return false;
-    return serial.WriteBuffer(data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
-}
-
-bool Send_Serial_Data_Now(std::string data)
-{
-    return Send_RT_Serial_Data_Now(std::move(data));
-}
-
-Answer wait_for_radio_answer(int ms)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    char reply;
-    while (Clock::now() < deadline) {
-        const auto start = Clock::now();
-        if (serial.ReadBuffer(&reply, 1) == 1)
-            return Answer::Answered;
-        if (serial.ReadFailed() || !serial.IsOpen())
-            return Answer::PortGone;
-        // A read that returns at once with nothing: don't spin on it.
-        if (Clock::now() - start < std::chrono::milliseconds(25))
-            platform::sleep_ms(50);
-    }
-    return Answer::Silent;
-}
-
-time_t wait_for_next_second(time_t current, Utc_Clock clock)
-{
-    // Wake this far before the boundary: enough for the system's timer slack and wake-up
-    // delay, and the spin after it costs about that much CPU.
-    const int32_t wake_nsec = 998000000;
-    for (;;) {
-        platform::UtcTime now = clock();
-        if (now.sec != current)
-            return static_cast<time_t>(now.sec);
-        if (now.nsec < wake_nsec)
-            platform::sleep_until(platform::UtcTime{now.sec, wake_nsec});
-    }
-}
-
-bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock)
-{
-    for (int tries = 0; tries < ON_THE_SECOND_TRIES; ++tries) {
-        second = wait_for_next_second(current, clock);
-        const platform::UtcTime now = clock();
-        if (now.sec == second && now.nsec <= ON_THE_SECOND_NS)
-            return true;
-        current = static_cast<time_t>(now.sec);
-    }
-    return false;
-}
-
-bool pause_then_enter_cat_mode()
-{
-    platform::sleep_ms(CONNECT_PAUSE_MS);
-    return Send_RT_Serial_Data_Now(CAT_Mode_Command);
-}
-
-ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock)
-{
-    time_t second;
-    if (!wait_for_second_start(current, second, clock))
-        return ClockSent{second, false, false};
-    return ClockSent{second, true, Send_RT_Serial_Data_Now(Set_Clock_Command(second))};
+    // Flushed at once: the program may end right after, by exit() or a signal.
+    err << "zorvsetime: " << why << std::endl;
 }
 
 std::string printable(const std::string& name)
@@ -175,42 +76,6 @@ std::string clock_health_text(const platform::ClockHealth& health)
     return "System clock state unknown";
 }
 
-// Can this port be opened now, and if not, why? The same exclusive open as the device's,
-// released at once.
-static comport::OpenError open_serial(const char* path)
-{
-    comport::OpenError why;
-    if (comport::Handle h = comport::open_port(path, &why))
-        comport::close(h);
-    return why;
-}
-
-// The port list's order: ASCII letters folded to lower case.
-static bool ascii_nocase_less(const std::string& a, const std::string& b)
-{
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [&](char x, char y) { return fold(x) < fold(y); });
-}
-
-std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot)
-{
-    std::vector<PortFound> found;
-    for (const std::string& name : platform::serial_port_candidates(dir)) {
-        // An empty UART slot would only fail the open, or be denied like a real port.
-        if (platform::serial_port_absent(name, sysroot))
-            found.push_back(PortFound{name, comport::OpenError::Missing, ""});
-        else
-            found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot),
-                                      platform::serial_port_plugged_in(name, sysroot)});
-    }
-    std::sort(found.begin(), found.end(),
-              [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
-    for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
-        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, no_port_text(a)});
-    return found;
-}
-
 std::string no_port_text(const platform::AdapterWithoutPort& adapter)
 {
     const std::string has_none = adapter.description + " is plugged in but has no serial port: ";
@@ -220,20 +85,6 @@ std::string no_port_text(const platform::AdapterWithoutPort& adapter)
                           "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
     return has_none + "no driver is bound to it; load one with sudo modprobe " + adapter.module +
            ", then plug the radio in again.";
-}
-
-std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
-{
-    std::vector<std::string> ports;
-    for (const PortFound& p : found)
-        if (p.state == comport::OpenError::Ok)
-            ports.push_back(p.name);
-    return ports;
-}
-
-std::vector<std::string> scan_serial_ports(const std::string& dir)
-{
-    return usable_ports(probe_serial_ports(dir, "")); // no descriptions needed
 }
 
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
@@ -277,4 +128,46 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     if (!problem.empty() || !mine)
         return problem;
     return mine->description.empty() ? "" : chosen + ": " + mine->description;
+}
+
+std::string no_data_folder_text()
+{
+    return "there is no folder ubitx.files for the settings in your home folder, and none could be made: "
+           "check that your home folder exists and that you may write to it.";
+}
+
+std::string settings_not_saved_text(const std::string& folder)
+{
+    return "the settings could not be saved in " + printable(folder) +
+           ": check that you may write there; the chosen port will not be remembered.";
+}
+
+std::string unwritable_text(const std::string& port)
+{
+    return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";
+}
+
+std::string silent_radio_text(const std::string& port)
+{
+    return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
+           " seconds: check that it is switched on and that this is its port.";
+}
+
+std::string port_gone_text(const std::string& port)
+{
+    return printable(port) + " went away while waiting for the radio's answer: check the radio's USB cable, "
+                             "then try again.";
+}
+
+std::string too_busy_text()
+{
+    return "this computer was too busy to send the time within " + std::to_string(ON_THE_SECOND_NS / 1000000) +
+           " ms of a second's start, " + std::to_string(ON_THE_SECOND_TRIES) +
+           " times in a row: try again when it is less busy.";
+}
+
+std::string unsynchronised_refusal_text()
+{
+    return "the system clock is not synchronised, so the radio would copy a wrong time: "
+           "wait until it is, or give --force to set the radio anyway.";
 }

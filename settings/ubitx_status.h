@@ -1,13 +1,27 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The settings record and its preferences file.
+// The settings record, its preferences file and the data folder that holds it.
 #pragma once
 
 #include <FL/Enumerations.H>
 
 #include <cstddef>
 #include <string>
+
+#include "settings/saved_port.h"
+
+// The name of the per-user data folder, inside the user's own folder.
+extern const char DATA_FOLDER_NAME[];
+// The per-user data folder, ending in a slash; holds the preferences file.
+extern std::string HomeDir;
+
+// Finds or makes the data folder and sets HomeDir to it; false, with HomeDir empty, when
+// there is none and none can be made.
+bool check_homedir();
+// The saved port, for the command line: read from the settings file, and nothing is created,
+// renamed or written, not even the data folder.
+SavedPort saved_serial_port();
 
 class status {
 public:

@@ -1,0 +1,50 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The sentences the user reads, the same from the window and the command line, and how a
+// failure is told: one line, "zorvsetime: " and a sentence saying what happened and what
+// to do.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "radio/port_scan.h"
+#include "serial/comport.h"
+
+void report_failure(std::ostream& err, const std::string& why);
+
+// A name from outside (a port path, a file name, an option) as a message can show it on
+// one line: control characters are written as C escapes (\n, \t, \x1b, ...).
+std::string printable(const std::string& name);
+
+// Why a port cannot be used and what to do about it, as one sentence naming the port;
+// "" for OpenError::Ok. The window and the command line say it the same way.
+std::string open_error_text(comport::OpenError why, const std::string& port);
+// The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
+std::string clock_health_text(const platform::ClockHealth& health);
+
+// Why a USB serial adapter has no port and what to do about it, as one sentence.
+std::string no_port_text(const platform::AdapterWithoutPort& adapter);
+
+// The port window's explanation, from the scan made at start-up and the latest connection
+// attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
+// the radio, or else what the system says about the chosen port.
+std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
+                             comport::OpenError chosen_error);
+
+// The data folder is missing and cannot be made: the program cannot start.
+std::string no_data_folder_text();
+// The settings could not be written into `folder` at close.
+std::string settings_not_saved_text(const std::string& folder);
+// A radio session that went wrong on `port`: a write that failed, a radio that did not
+// answer within ANSWER_MS, a port that went away while waiting, a machine too busy to send
+// on the second.
+std::string unwritable_text(const std::string& port);
+std::string silent_radio_text(const std::string& port);
+std::string port_gone_text(const std::string& port);
+std::string too_busy_text();
+// The command line's refusal to copy a clock that is not synchronised.
+std::string unsynchronised_refusal_text();

@@ -1,0 +1,33 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Which serial ports this computer has, which of them can be opened now, and what the
+// system says about each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "serial/comport.h"
+
+// A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
+// when it can), what the system says about the device, and whether it is plugged in (USB,
+// Bluetooth) rather than part of the computer.
+struct PortFound {
+    std::string name;
+    comport::OpenError state;
+    std::string description;
+    bool plugged_in = false;
+    // A USB serial adapter that is plugged in but has no port: why, as a sentence ("" for a
+    // port). Its name is then "" and its state Missing.
+    std::string no_port = "";
+};
+// Every serial port in `dir` (the system's own folder of devices, or a test's), probed
+// now and released again, described from the device tree under `sysroot`, sorted as the
+// port list sorts them; then the USB serial adapters of that tree that have no port.
+std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
+// The names of the ports in a scan that can be opened, in the scan's order.
+std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
+// The names of the serial ports in `dir` that can be opened now, sorted as the port list
+// sorts them.
+std::vector<std::string> scan_serial_ports(const std::string& dir);
