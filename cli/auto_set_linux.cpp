@@ -245,14 +245,19 @@ void remove_entry(RuleFile& file, const Entry& e)
     // A file left with only its header holds nothing.
 }
 
+std::string every_text(int minutes)
+{
+    return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
+}
+
 std::string timer_text(int minutes)
 {
     const std::string m = std::to_string(minutes), span = m + "min";
     return "# Written by zorvsetime --auto-set on --every " + m + ", removed with its rule by --auto-set off: sets\n"
-           "# the uBITX radio's clock on /dev/<instance> again every " + m + " minutes while its adapter stays\n"
+           "# the uBITX radio's clock on /dev/<instance> again " + every_text(minutes) + " while its adapter stays\n"
            "# plugged in. The rule in /etc/udev/rules.d/" + RULE_FILE + " starts it with the adapter.\n"
            "[Unit]\n"
-           "Description=Set the uBITX radio's clock on /dev/%I every " + m + " minutes\n"
+           "Description=Set the uBITX radio's clock on /dev/%I " + every_text(minutes) + "\n"
            "Documentation=man:zorvsetime(1)\n"
            "BindsTo=dev-%i.device\n"
            "After=dev-%i.device\n"
@@ -495,7 +500,7 @@ int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
             out << (i ? ", " : "plugged in now as ") << "/dev/" << ttys[i] << " ("
                 << platform::serial_port_description("/dev/" + ttys[i], places.sysroot) << ")";
         if (e.every)
-            out << "; set again every " << e.every << (e.every == 1 ? " minute" : " minutes");
+            out << "; set again " << every_text(e.every);
         out << "\n";
     }
     out.flush();
@@ -553,23 +558,24 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         << (changed ? ": when this adapter appears, modem managers leave it alone and the radio's clock is set.\n"
                     : ": nothing changed.\n");
     if (e.every)
-        out << "While it stays plugged in, the radio is set again every " << e.every
-            << (e.every == 1 ? " minute" : " minutes") << " (" << places.units << "/" << timer_template(e.every) << ").\n";
+        out << "While it stays plugged in, the radio is set again " << every_text(e.every) << " ("
+            << places.units << "/" << timer_template(e.every) << ").\n";
     out.flush();
 
-    // systemd learns of a new timer file, udev of the rule; an interval that changed stops the
-    // old timer for the adapter plugged in now.
+    // An interval that changed stops the old timer of the adapter plugged in now (before its
+    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
+    // the rule.
     const std::string kept = "; the rule in " + file.path + " stays.";
     std::string failed;
-    if (sync_timers(places.units, file, failed) || !failed.empty()) {
+    if (old_every > 0 && old_every != e.every)
+        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
+    if (failed.empty() && sync_timers(places.units, file, failed)) {
         if (!failed.empty()) {
             report_failure(err, failed + kept);
             return 1;
         }
         failed = run(system, {"systemctl", "daemon-reload"});
     }
-    if (failed.empty() && old_every > 0 && old_every != e.every)
-        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
     if (failed.empty())
         failed = run(system, {"udevadm", "control", "--reload"});
     if (!failed.empty()) {
@@ -656,19 +662,20 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
                                : "Rules left in " + file.path + ".\n");
     out.flush();
 
+    // Timers stop before their files go (or systemd counts them failed).
     std::string failed;
-    if (sync_timers(places.units, file, failed) && failed.empty())
+    for (const auto& p : present)
+        if (failed.empty() && p.first.every)
+            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
+    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty())
         failed = run(system, {"systemctl", "daemon-reload"});
     if (failed.empty())
         failed = run(system, {"udevadm", "control", "--reload"});
-    for (const auto& p : present) {
-        if (failed.empty() && p.first.every)
-            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
-        // Its event again, now without the rule's properties.
+    // Their events again, now without the rule's properties.
+    for (const auto& p : present)
         if (failed.empty())
             failed = run(system, {"udevadm", "trigger", "--action=change", "--settle",
                                   places.sysroot + "/class/tty/" + p.second});
-    }
     if (!failed.empty()) {
         report_failure(err, failed + ".");
         return 1;

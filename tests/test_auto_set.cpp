@@ -173,7 +173,7 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
     EXPECT_EQ(run(AutoSetRequest::On, dev + "/ttyUSB1", 1).status, 0);
     EXPECT_FALSE(exists(timer));
     EXPECT_TRUE(exists(units + "/zorvsetime-every-1min@.timer"));
-    EXPECT_EQ(commands, (Commands{daemon_reload, {"systemctl", "stop", "zorvsetime-every-5min@ttyUSB1.timer"}, reload,
+    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-5min@ttyUSB1.timer"}, daemon_reload, reload,
                                   trigger("ttyUSB1")}));
 
     Outcome status = run(AutoSetRequest::Status);
@@ -184,7 +184,7 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
                               " (it has no serial number of its own: keep it in that socket)\n"
                               "  plugged in now as /dev/ttyUSB0 (QinHeng Electronics USB Serial (1a86:7523))\n"
                               "- USB 0403:6001, matched by its serial number A50285BI\n"
-                              "  plugged in now as /dev/ttyUSB1 (FTDI (0403:6001)); set again every 1 minute\n");
+                              "  plugged in now as /dev/ttyUSB1 (FTDI (0403:6001)); set again every minute\n");
 
     // Off for one adapter leaves the other; off for all removes the file and the timer.
     commands.clear();
@@ -197,7 +197,7 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_FALSE(exists(rule_file));
     EXPECT_FALSE(exists(units + "/zorvsetime-every-1min@.timer"));
-    EXPECT_EQ(commands, (Commands{daemon_reload, reload, {"systemctl", "stop", "zorvsetime-every-1min@ttyUSB1.timer"},
+    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-1min@ttyUSB1.timer"}, daemon_reload, reload,
                                   trigger("ttyUSB1")}));
     EXPECT_EQ(run(AutoSetRequest::Status).out, "No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's.\n");
     EXPECT_EQ(run(AutoSetRequest::Off).status, 0) << "nothing to remove is no failure";
