@@ -42,6 +42,8 @@ struct AutoSetSystem {
     std::function<int(const std::string& port, std::ostream& err)> set_now;
 };
 
+// False where --auto-set only says it is not there (Windows).
+bool auto_set_available();
 // The system's own folders.
 AutoSetPlaces auto_set_places();
 // The system's own commands; the saved port and the clock setting come from the command line.

@@ -728,6 +728,11 @@ int run_command(const std::vector<std::string>& argv)
 
 } // namespace
 
+bool auto_set_available()
+{
+    return true;
+}
+
 AutoSetPlaces auto_set_places()
 {
     return AutoSetPlaces{platform::serial_port_sysroot(), platform::udev_data_folder(), "/etc/udev/rules.d",

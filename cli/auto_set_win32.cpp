@@ -7,6 +7,11 @@
 
 #include "radio/messages.h"
 
+bool auto_set_available()
+{
+    return false;
+}
+
 AutoSetPlaces auto_set_places()
 {
     return {};

@@ -43,13 +43,14 @@ std::string help_text(bool have_settings)
     text += refuses ? "  --force         set the radio's clock even if the system clock is not synchronised\n"
                     : "  --force         accepted, and changes nothing: this system does not say whether\n"
                       "                  its clock is synchronised\n";
-    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n"
-            "  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
-            "                  a udev rule for the adapter behind --port PATH (or the saved port)\n"
-            "  --every MINUTES with --auto-set on: set it again that often while it stays plugged in\n"
-            "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
-            "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n"
-            "  --version       print the version and exit\n"
+    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n";
+    if (auto_set_available())
+        text += "  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
+                "                  a udev rule for the adapter behind --port PATH (or the saved port)\n"
+                "  --every MINUTES with --auto-set on: set it again that often while it stays plugged in\n"
+                "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
+                "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n";
+    text += "  --version       print the version and exit\n"
             "  --help          print this help and exit\n"
             "\n"
             "Exit status: 0 when the radio answered and the clock command was written;\n"

@@ -141,7 +141,8 @@ TEST_F(CommandLine, HelpAndVersion)
     Outcome help = run({"--set-time", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--version", "--help"})
+    for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--auto-set on", "--every MINUTES",
+                               "--auto-set off", "--auto-set status", "--version", "--help"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("default: the port the window saved"), std::string::npos);
 
