@@ -409,7 +409,7 @@ std::string missing_text(const std::string& port, const AutoSetPlaces& places)
 {
     const std::vector<platform::AdapterWithoutPort> portless = platform::serial_adapters_without_port(places.sysroot);
     if (!portless.empty())
-        return no_port_text(portless.front());
+        return adapter_without_port_text(portless.front());
     return printable(port) + " is not there: plug in the radio's USB cable, or name its port with --port PATH "
                              "(zorvsetime --list-ports lists them).";
 }

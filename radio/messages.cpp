@@ -76,7 +76,7 @@ std::string clock_health_text(const platform::ClockHealth& health)
     return "System clock state unknown";
 }
 
-std::string no_port_text(const platform::AdapterWithoutPort& adapter)
+std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter)
 {
     const std::string has_none = adapter.description + " is plugged in but has no serial port: ";
     if (adapter.why == platform::AdapterWithoutPort::HeldThroughUsbfs)

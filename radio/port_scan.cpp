@@ -40,7 +40,7 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
     for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
-        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, no_port_text(a)});
+        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, adapter_without_port_text(a)});
     return found;
 }
 

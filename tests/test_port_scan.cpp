@@ -334,8 +334,8 @@ TEST_F(PortScan, AnAdapterWithoutAPortIsExplained)
     const std::string unbound = "Silicon Labs CP2102 USB to UART Bridge Controller (10c4:ea60) is plugged in but has "
                                 "no serial port: no driver is bound to it; load one with sudo modprobe cp210x, then "
                                 "plug the radio in again.";
-    EXPECT_EQ(no_port_text(found[0]), held);
-    EXPECT_EQ(no_port_text(found[1]), unbound);
+    EXPECT_EQ(adapter_without_port_text(found[0]), held);
+    EXPECT_EQ(adapter_without_port_text(found[1]), unbound);
     EXPECT_EQ(found[2].why, A::NoDriver);
     EXPECT_EQ(found[2].module, "cdc_acm");
 
