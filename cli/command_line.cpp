@@ -192,10 +192,12 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
 int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, const std::string& sysroot)
 {
     int listed = 0;
+    bool portless = false;
     for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
         using comport::OpenError;
         if (!p.no_port.empty()) {
             report_failure(err, p.no_port);
+            portless = true;
         } else if (p.state == OpenError::Ok) {
             out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';
             ++listed;
@@ -204,7 +206,8 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             report_failure(err, open_error_text(p.state, p.name));
         }
     }
-    if (listed == 0)
+    // An adapter without a port has said why already: "plug it in" would be wrong.
+    if (listed == 0 && !portless)
         report_failure(err, "no serial port can be opened now: plug in the radio's USB cable.");
     out.flush();
     return 0;

@@ -353,6 +353,13 @@ TEST_F(PortScan, AnAdapterWithoutAPortIsExplained)
                   held)
             << chosen;
     EXPECT_TRUE(platform::serial_adapters_without_port(dev + "/no-such-tree").empty());
+
+    // No port at all: the adapters say why, and nothing asks to plug in what is plugged in.
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(list_ports(none_out, none_err, dev + "/missing", sys), 0);
+    EXPECT_EQ(none_out.str(), "");
+    EXPECT_EQ(none_err.str().find("plug in the radio's USB cable"), std::string::npos) << none_err.str();
+    EXPECT_EQ(none_err.str().find("zorvsetime: " + held), 0u);
 }
 
 // The name a pick is saved under: the by-id link when no other adapter claims it, else the
