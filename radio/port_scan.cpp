@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "radio/messages.h"
 
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
 // released at once.
@@ -30,7 +31,7 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     std::vector<PortFound> found;
     for (const std::string& name : platform::serial_port_candidates(dir)) {
         // An empty UART slot would only fail the open, or be denied like a real port.
-        PortFound port{name, comport::OpenError::Missing, "", false, 0, {}};
+        PortFound port{name, comport::OpenError::Missing, "", false, "", 0, {}};
         if (!platform::serial_port_absent(name, sysroot)) {
             open_serial(port);
             port.description = platform::serial_port_description(name, sysroot);
@@ -40,6 +41,8 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
+    for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
+        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, adapter_without_port_text(a)});
     return found;
 }
 
