@@ -81,8 +81,8 @@ def set_clock_in_its_second(test, radio, count=1):
 
 
 class CrossBuiltTests(unittest.TestCase):
-    def test_serial_device_tests_pass_under_wine(self):
-        for name in ("test_serial_rules", "test_serial_win"):
+    def test_serial_device_and_wait_tests_pass_under_wine(self):
+        for name in ("test_serial_rules", "test_serial_win", "test_wait_win"):
             with self.subTest(name):
                 status, out, err = wine.run([os.path.join(WINDOWS_BUILD, "bin", name + ".exe")], timeout=300,
                                             env={"ZORV_COM": f"COM{ANSWERING}"})
