@@ -338,6 +338,18 @@ class InstalledCommandLine(CommandLine):
         set_clock_in_its_second(self, radio)
 
 
+    def test_the_window_program_given_options_gives_their_status(self):
+        # What a scheduled task runs: no console, and the status for "Last Run Result".
+        radio = radios[ANSWERING]
+        sets = len(radio.seen("set_clock"))
+        window = INSTALL_DIR + "\\zorvsetime.exe"
+        for port, want in ((f"COM{ANSWERING}", 0), ("COM9", 1)):
+            with self.subTest(port):
+                self.assertEqual(wine.run([window, "--set-time", "--port", port, "--force"], timeout=30)[0], want)
+        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
+        set_clock_in_its_second(self, radio)
+
+
 class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
         profile = wine.profile()
