@@ -310,12 +310,19 @@ class Installed(unittest.TestCase):
         self.assertEqual(app.wait(15), 0)
 
     def test_installing_again_leaves_one_of_each(self):
-        status, _, err = wine.run([SETUP, "/S"], timeout=120)
-        self.assertEqual(status, 0, err)
-        self.assertEqual(sorted(os.listdir(self.dir)), sorted(INSTALLED))
-        programs = wine.unix_path(SHORTCUTS)
-        self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
-        self.assertEqual(self.uninstall_entries(), ["zorvsetime"])
+        elsewhere = "C:\\ZORV elsewhere"
+        # Over itself; into another folder, which moves it; back, named with /D as the last word.
+        for folder, args in ((INSTALL_DIR, []), (elsewhere, ["/D=" + elsewhere]), (INSTALL_DIR, ["/D=" + INSTALL_DIR])):
+            with self.subTest(folder=folder, args=args):
+                status, _, err = wine.run([SETUP, "/S", *args], timeout=120)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(sorted(os.listdir(wine.unix_path(folder))), sorted(INSTALLED))
+                other = wine.unix_path(elsewhere if folder == INSTALL_DIR else INSTALL_DIR)
+                self.assertTrue(wait_until(lambda: not os.path.exists(other), 10), "the earlier folder is gone")
+                programs = wine.unix_path(SHORTCUTS)
+                self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
+                self.assertEqual(self.uninstall_entries(), ["zorvsetime"])
+                self.assertEqual(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")["InstallLocation"], folder)
 
 
 class InstalledCommandLine(CommandLine):
