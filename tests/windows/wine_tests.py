@@ -162,6 +162,12 @@ def version_strings(path):
     return found
 
 
+def uninstall_entries():
+    """The names of the uninstall entries that Apps lists as this program."""
+    return [k for k in wine.reg_subkeys(UNINSTALL_KEY)
+            if (wine.reg_values(UNINSTALL_KEY + "\\" + k) or {}).get("DisplayName") == PRODUCT]
+
+
 class Installed(unittest.TestCase):
     """The installer run silently, and the program as installed."""
 
@@ -215,10 +221,6 @@ class Installed(unittest.TestCase):
         xdo.close_window(wid)
         self.assertEqual(proc.wait(15), 0)
 
-    def uninstall_entries(self):
-        return [k for k in wine.reg_subkeys(UNINSTALL_KEY)
-                if (wine.reg_values(UNINSTALL_KEY + "\\" + k) or {}).get("DisplayName") == PRODUCT]
-
     def test_what_the_installer_puts_where(self):
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(INSTALLED))
         self.assertTrue(os.path.isfile(self.shortcut), "the Start-menu entry")
@@ -226,7 +228,7 @@ class Installed(unittest.TestCase):
             link = f.read()
         target = INSTALL_DIR + "\\zorvsetime.exe"
         self.assertTrue(target.encode() in link or target.encode("utf-16-le") in link, "it starts the window")
-        self.assertEqual(self.uninstall_entries(), ["zorvsetime"])
+        self.assertEqual(uninstall_entries(), ["zorvsetime"])
         entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
         self.assertEqual({k: entry.get(k) for k in ("DisplayVersion", "Publisher", "DisplayIcon", "QuietUninstallString")},
                          {"DisplayVersion": VERSION, "Publisher": "The zorvsetime developers",
@@ -309,22 +311,6 @@ class Installed(unittest.TestCase):
         xdo.close_window(xdo.find_window(PORTS_TITLE, 5))
         self.assertEqual(app.wait(15), 0)
 
-    def test_installing_again_leaves_one_of_each(self):
-        elsewhere = "C:\\ZORV elsewhere"
-        # Over itself; into another folder, which moves it; back, named with /D as the last word.
-        for folder, args in ((INSTALL_DIR, []), (elsewhere, ["/D=" + elsewhere]), (INSTALL_DIR, ["/D=" + INSTALL_DIR])):
-            with self.subTest(folder=folder, args=args):
-                status, _, err = wine.run([SETUP, "/S", *args], timeout=120)
-                self.assertEqual(status, 0, err)
-                self.assertEqual(sorted(os.listdir(wine.unix_path(folder))), sorted(INSTALLED))
-                other = wine.unix_path(elsewhere if folder == INSTALL_DIR else INSTALL_DIR)
-                self.assertTrue(wait_until(lambda: not os.path.exists(other), 10), "the earlier folder is gone")
-                programs = wine.unix_path(SHORTCUTS)
-                self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
-                self.assertEqual(self.uninstall_entries(), ["zorvsetime"])
-                self.assertEqual(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")["InstallLocation"], folder)
-
-
 class InstalledCommandLine(CommandLine):
     READS_SETTINGS = True
 
@@ -357,18 +343,39 @@ class InstalledCommandLine(CommandLine):
         set_clock_in_its_second(self, radio)
 
 
+class InstalledAgain(unittest.TestCase):
+    def test_installing_again_leaves_one_of_each(self):
+        # Over itself; then into another folder, which moves it there. (/D must come last, and
+        # unquoted: a folder without spaces, since Wine quotes an argument that has one.)
+        elsewhere = "C:\\ZORV"
+        for folder, gone, args in ((INSTALL_DIR, None, []), (elsewhere, INSTALL_DIR, ["/D=" + elsewhere])):
+            with self.subTest(folder=folder):
+                status, _, err = wine.run([SETUP, "/S", *args], timeout=120)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(sorted(os.listdir(wine.unix_path(folder))), sorted(INSTALLED))
+                if gone:
+                    self.assertTrue(wait_until(lambda: not os.path.exists(wine.unix_path(gone)), 10),
+                                    "the earlier folder is gone")
+                programs = wine.unix_path(SHORTCUTS)
+                self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
+                self.assertEqual(uninstall_entries(), ["zorvsetime"])
+                self.assertEqual(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")["InstallLocation"], folder)
+
+
 class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
-        profile = wine.profile()
-        prefs = os.path.join(profile, "ubitx.files", "ZORVSETIME.prefs")
+        prefs = os.path.join(wine.profile(), "ubitx.files", "ZORVSETIME.prefs")
         self.assertTrue(os.path.isfile(prefs))
-        status, _, err = wine.run([INSTALL_DIR + "\\uninstall.exe", "/S"], timeout=120)
+        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
+        folder = wine.unix_path(entry["InstallLocation"])
+        # As Apps runs it: the entry's own command, '"FOLDER\\uninstall.exe" /S'.
+        program, args = re.fullmatch(r'"([^"]+)" (.*)', entry["QuietUninstallString"]).groups()
+        status, _, err = wine.run([program, *args.split()], timeout=120)
         self.assertEqual(status, 0, err)
         # The uninstaller copies itself away and works from there: wait for it.
-        folder = wine.unix_path(INSTALL_DIR)
         self.assertTrue(wait_until(lambda: not os.path.exists(folder), 30), "the program's folder is gone")
         self.assertFalse(os.path.exists(wine.unix_path(SHORTCUTS + "\\" + PRODUCT + ".lnk")))
-        self.assertIsNone(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime"))
+        self.assertEqual(uninstall_entries(), [])
         self.assertTrue(os.path.isfile(prefs), "the user's settings stay")
 
 
@@ -379,7 +386,7 @@ def load_tests(loader, tests, pattern):
     """In this order: the install comes first and the uninstall last."""
     order = [CrossBuiltTests]
     if SETUP:
-        order += [Installed, InstalledCommandLine, Uninstalled]
+        order += [Installed, InstalledCommandLine, InstalledAgain, Uninstalled]
     else:
         CommandLine.PROGRAM = os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.exe")
         order += [CommandLine]
