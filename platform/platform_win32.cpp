@@ -137,9 +137,9 @@ void sleep_until(UtcTime t)
     const bool fine = make_timer(&timer);
     if (!fine)
         timeBeginPeriod(1);
-    // Relative waits, since the timer's own absolute time ignores a clock set back. None is
-    // longer than 50 ms, and the clock is read again after each, so a clock set either way
-    // ends the wait within 50 ms; and never longer in all than the time left at the call.
+    // Relative waits of at most 50 ms, the clock read again after each: a clock set forward
+    // ends the wait within 50 ms, and one set back (which an absolute time would wait out)
+    // never stretches it past the time left at the call.
     const int64_t most = 500000;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(left * 100);
     for (; left > 0 && std::chrono::steady_clock::now() < deadline; left = steps_until(t)) {
