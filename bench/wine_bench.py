@@ -11,7 +11,6 @@ Run through bench/wine, which gives it a private mount namespace and a display.
     wine_bench.py NATIVE-BUILD WINDOWS-BUILD"""
 import os
 import sys
-import tempfile
 import time
 
 if len(sys.argv) != 3:
@@ -102,7 +101,7 @@ def command_line(wine, radio):
 
 
 def main():
-    cover_serial_devices(tempfile.mkdtemp(prefix="zorv-cover-"))
+    uncover = cover_serial_devices()
     wine = Wine()
     radio = Radio()
     try:
@@ -122,6 +121,7 @@ def main():
     finally:
         radio.close()
         wine.close()
+        uncover()
 
 
 if __name__ == "__main__":

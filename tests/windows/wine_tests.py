@@ -16,7 +16,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -45,12 +44,13 @@ ANSWERING, SILENT = 5, 6
 START_S = 30
 
 wine = None
+uncover = None
 radios = {}
 
 
 def setUpModule():
-    global wine
-    cover_serial_devices(tempfile.mkdtemp(prefix="zorv-cover-"))
+    global wine, uncover
+    uncover = cover_serial_devices()
     wine = Wine()
     for number, args in ((ANSWERING, ()), (SILENT, ("--silent",))):
         radios[number] = Radio(*args)
@@ -67,6 +67,7 @@ def tearDownModule():
         radio.close()
     if wine:
         wine.close()
+    uncover()
 
 
 def set_clock_in_its_second(test, radio, count=1):

@@ -16,14 +16,23 @@ import tempfile
 SERIAL_NODES = ("/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyAMA*", "/dev/rfcomm*")
 
 
-def cover_serial_devices(folder):
-    """Binds an empty file over each of the machine's serial device nodes (in this mount
-    namespace only: the caller made a private one)."""
+def cover_serial_devices():
+    """Binds an empty file over each of the machine's serial device nodes, in this mount
+    namespace only (the caller made a private one). Returns what takes the cover away again."""
+    folder = tempfile.mkdtemp(prefix="zorv-cover-")
     empty = os.path.join(folder, "empty")
     open(empty, "w").close()
+    covered = []
     for pattern in SERIAL_NODES:
         for node in glob.glob(pattern):
             subprocess.run(["mount", "--bind", empty, node], check=True)
+            covered.append(node)
+
+    def uncover():
+        for node in covered:
+            subprocess.run(["umount", node], check=True)
+        shutil.rmtree(folder)
+    return uncover
 
 
 class Wine:
