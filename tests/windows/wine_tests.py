@@ -119,7 +119,9 @@ class CommandLine(unittest.TestCase):
         cases = [((f"--set-time", "--port", f"COM{SILENT}", "--force"), 1, "the radio did not answer"),
                  (("--set-time", "--port", "COM9", "--force"), 1, "COM9"),
                  (("--set-time",), no_port, "--port"),
-                 (("--no-such-option",), 2, "--no-such-option")]
+                 (("--no-such-option",), 2, "--no-such-option"),
+                 # No udev, no systemd.
+                 (("--auto-set", "on", "--port", f"COM{ANSWERING}"), 1, "not available on Windows")]
         for args, want, said in cases:
             with self.subTest(args=args):
                 status, out, err = self.run_program(*args)
@@ -139,8 +141,10 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(status, 0)
         for option in ("--set-time", "--port", "--force", "--list-ports", "--version"):
             self.assertIn(option, usage)
-        # Windows does not say whether its clock is synchronised, so nothing is refused for it.
+        # Windows does not say whether its clock is synchronised, so nothing is refused for it;
+        # and it has no udev and systemd to set the radio when it is plugged in.
         self.assertNotIn("refused", usage)
+        self.assertNotIn("--auto-set", usage)
 
 
 def pe_subsystem(path):
