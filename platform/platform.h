@@ -112,6 +112,9 @@ void sleep_until(UtcTime t);
 
 // How many processors this program may run on (at least 1).
 int processor_count();
+// How long before a deadline a prompt thread wakes to watch the clock for the rest: more than
+// its timer may be late, less than the scheduler lets it run unbroken.
+int32_t prompt_lead_ns();
 // For a thread that lives only to meet one deadline: makes it wake and run as promptly as
 // the system allows without privileges, on the `index`th processor it may run on. Linux: no
 // timer slack, and the shortest time slice, so that its wake-up takes a busy processor at

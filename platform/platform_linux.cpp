@@ -528,6 +528,13 @@ int processor_count()
     return std::max(1, CPU_COUNT(&set));
 }
 
+int32_t prompt_lead_ns()
+{
+    // Without timer slack the timer fires within some tens of microseconds, and the short
+    // time slice (make_thread_prompt) lasts 0.1 ms: the watch must end within it.
+    return 100000;
+}
+
 void make_thread_prompt(int index)
 {
     // Timers fire at the moment asked, not up to 50 us later.

@@ -204,6 +204,13 @@ int processor_count()
     return count;
 }
 
+int32_t prompt_lead_ns()
+{
+    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread is not
+    // interrupted by ordinary ones while it watches.
+    return 2000000;
+}
+
 void make_thread_prompt(int index)
 {
     DWORD_PTR process = 0, system = 0;

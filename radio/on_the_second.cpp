@@ -24,7 +24,7 @@ struct Race {
 // first to read a new second claims it, and sends it unless it is already too late for it.
 void wait_and_send(Race& race)
 {
-    const int32_t wake_nsec = 1000000000 - ON_THE_SECOND_WATCH_NS;
+    const int32_t wake_nsec = 1000000000 - platform::prompt_lead_ns();
     while (!race.claimed.load()) {
         const platform::UtcTime now = race.clock();
         if (now.sec != race.current) {

@@ -21,10 +21,6 @@ using Utc_Clock = platform::UtcTime (*)();
 constexpr int32_t ON_THE_SECOND_NS = 50 * 1000 * 1000;
 // How many seconds a late wake-up may move on before the machine counts as too busy.
 constexpr int ON_THE_SECOND_TRIES = 3;
-// How long before the boundary the wait wakes, to watch the clock for the rest: longer than
-// a prompt thread's wake-up takes, shorter than its time slice (platform::make_thread_prompt),
-// so that the watching is not cut short by the scheduler.
-constexpr int32_t ON_THE_SECOND_WATCH_NS = 100 * 1000;
 
 // Sends the command naming `second`; true when all of it went out.
 using Second_Sender = std::function<bool(time_t second)>;
@@ -43,7 +39,8 @@ struct OnTheSecond {
 // Waits for the UTC second after `current` to begin and calls `send` with it at once. A
 // wake-up more than ON_THE_SECOND_NS after its boundary sends nothing and waits for the next
 // second, at most ON_THE_SECOND_TRIES times. The wait runs in one thread per processor (two
-// at most), each made prompt on a processor of its own, and the first to see the new second
+// at most), each made prompt on a processor of its own, sleeping until platform::prompt_lead_ns()
+// before the boundary and watching the clock for the rest; the first to see the new second
 // sends: a busy processor holds the command back only when it holds back every waiter. With
 // `in_this_thread` the calling thread waits alone, as it is (for a scripted clock).
 OnTheSecond send_on_the_second(time_t current, const Second_Sender& send, Utc_Clock clock = platform::utc_time,
