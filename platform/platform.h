@@ -52,10 +52,12 @@ std::string serial_port_sysroot();
 // group that owns the device.
 std::string serial_port_access_advice(const std::string& device);
 
-// A program that has a device open: its process id and its name, as the system gives them.
+// A program that has a device open: its process id and its name, as the system gives them,
+// and whether it holds the device's lock (which keeps cooperating programs out).
 struct PortHolder {
     int pid;
     std::string name;
+    bool locks = false;
 };
 // The other programs that have the device at `path` open, as far as the system lets this one
 // see them (Linux: this user's processes, every process for root, as fuser finds them), in

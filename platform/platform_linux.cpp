@@ -330,15 +330,15 @@ std::vector<PortHolder> port_holders(const std::string& path)
         }
         closedir(d);
         if (holds)
-            holders.push_back(PortHolder{std::stoi(pid), attribute("/proc/" + pid + "/comm")});
+            holders.push_back(PortHolder{std::stoi(pid), attribute("/proc/" + pid + "/comm"), false});
     }
     closedir(proc);
     // Of those, the ones holding its lock are the ones keeping others out (a program that
     // merely has it open, as the far end of a test's line does, is not).
     const std::vector<int> locking = lock_holders(port);
     std::vector<PortHolder> keepers;
-    for (const PortHolder& h : holders)
-        if (std::find(locking.begin(), locking.end(), h.pid) != locking.end())
+    for (PortHolder& h : holders)
+        if ((h.locks = std::find(locking.begin(), locking.end(), h.pid) != locking.end()))
             keepers.push_back(h);
     if (!keepers.empty())
         holders = keepers;

@@ -63,9 +63,12 @@ Failure look_at_port(const std::string& port)
     f.port = comport::port_path(port);
     f.open = comport::check_port(port, &f.os_error);
     if (f.open == comport::OpenError::Ok) {
+        // Held by a lock, as ours are: a program that merely has it open would not stop us.
         f.holders = platform::port_holders(f.port);
-        if (!f.holders.empty())
+        if (!f.holders.empty() && f.holders.front().locks)
             f.open = comport::OpenError::Busy;
+        else
+            f.holders.clear();
     }
     f.cause = f.open == comport::OpenError::Ok ? Cause::Ok : Cause::CannotOpen;
     return f;

@@ -58,7 +58,7 @@ bool still_listening(Answer a);
 // before, and drops what it had received. "NONE" only releases. Cause::Ok when open.
 Failure open_session(const std::string& port);
 // What would stop open_session that shows without opening the port (opening one may reset
-// the radio's controller): comport::check_port, and a program that holds it, where the
+// the radio's controller): comport::check_port, and a program that holds its lock, where the
 // system shows that.
 Failure look_at_port(const std::string& port);
 // Ends the session and releases the port.

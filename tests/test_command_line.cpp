@@ -306,10 +306,10 @@ TEST_F(CommandLine, EachReasonForNoSavedPortHasItsOwnSentence)
 }
 
 // Another program holding a port, as a terminal program would: a process of its own with
-// the port open and locked.
+// the port open and locked; or, unlocked, one that merely has it open.
 class HeldElsewhere {
 public:
-    explicit HeldElsewhere(const std::string& port)
+    explicit HeldElsewhere(const std::string& port, bool locked = true)
     {
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0)
@@ -318,7 +318,8 @@ public:
         if (pid == 0) {
             // Holding this port alone, not the test's others.
             int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
-            if (fd < 0 || dup2(fd, 3) != 3 || flock(3, LOCK_EX | LOCK_NB) != 0 || close_range(4, ~0U, 0) != 0)
+            if (fd < 0 || dup2(fd, 3) != 3 || (locked && flock(3, LOCK_EX | LOCK_NB) != 0) ||
+                close_range(4, ~0U, 0) != 0)
                 _exit(1);
             execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
             _exit(1);
@@ -357,7 +358,7 @@ TEST_F(CommandLine, CausesComeInTheOrderAUserCanActOnAndNameThePathTried)
     testsupport::TempDir here("zorv-cwd");
     std::ofstream(here.path + "/plain.txt") << "x";
     Pty held_port, radio;
-    HeldElsewhere holder(held_port.path());
+    HeldElsewhere holder(held_port.path()), onlooker(radio.path(), false);
     const std::string held = held_port.path(), refusal = unsynchronised_refusal_text();
     const std::string missing = " is not there: plug in the radio's USB cable, or choose another port";
     const std::string busy = held + " is in use by " + holder.named() + ": close that program, then try again.";
@@ -373,7 +374,8 @@ TEST_F(CommandLine, CausesComeInTheOrderAUserCanActOnAndNameThePathTried)
         {"a port another program holds, and the clock", UNSYNCHRONISED, {"--port", held}, {busy, refusal}},
         {"no saved port, and the clock", UNSYNCHRONISED, {},
          {"no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).", refusal}},
-        {"only the clock", UNSYNCHRONISED, {"--port", radio.path()}, {refusal}},
+        {"only the clock (another program has the port open, without its lock)", UNSYNCHRONISED,
+         {"--port", radio.path()}, {refusal}},
         {"a port another program holds", SYNCHRONISED, {"--port", held}, {busy}},
         {"a bare name is looked for in /dev", SYNCHRONISED, {"--port", "ttyNOSUCH7"},
          {"/dev/ttyNOSUCH7" + missing + "."}},
