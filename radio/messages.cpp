@@ -15,6 +15,14 @@ void report_failure(std::ostream& err, const std::string& why)
     err << "zorvsetime: " << why << std::endl;
 }
 
+std::string as_sentence(const std::string& why)
+{
+    std::string text = why;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string printable(const std::string& name)
 {
     std::string shown;
@@ -153,4 +161,22 @@ std::string unsynchronised_refusal_text()
 {
     return "the system clock is not synchronised, so the radio would copy a wrong time: "
            "wait until it is, or give --force to set the radio anyway.";
+}
+
+std::string clock_set_text(time_t second, const platform::ClockHealth& health)
+{
+    char when[32] = "?";
+    if (const tm* utc = gmtime(&second))
+        strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
+    std::string text = std::string("Radio clock set to ") + when + " UTC";
+    if (health.state == platform::ClockHealth::NotSynchronised)
+        text += ", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
+                "set it again once a time service has synchronised this clock.";
+    return text;
+}
+
+std::string no_display_text()
+{
+    return "there is no display to open the window on: to set the radio's clock without one, use "
+           "zorvsetime --set-time (zorvsetime --help lists the options).";
 }

@@ -6,6 +6,7 @@
 // to do.
 #pragma once
 
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "serial/comport.h"
 
 void report_failure(std::ostream& err, const std::string& why);
+
+// A failure's reason, written to follow "zorvsetime: ", as a sentence of its own for a
+// window: its first letter in capitals.
+std::string as_sentence(const std::string& why);
 
 // A name from outside (a port path, a file name, an option) as a message can show it on
 // one line: control characters are written as C escapes (\n, \t, \x1b, ...).
@@ -45,3 +50,9 @@ std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
 // The command line's refusal to copy a clock that is not synchronised.
 std::string unsynchronised_refusal_text();
+
+// The window's answer to "Set Time" when the radio's clock was set to `second`: where the
+// system clock is known not to be synchronised, it says so.
+std::string clock_set_text(time_t second, const platform::ClockHealth& health);
+// The window program started where there is no display.
+std::string no_display_text();
