@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/port_scan.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 
@@ -31,7 +32,6 @@ Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
 
 int Waiting_for_Response = 0;
 int bytes_read = 0;
-char Message_Queue[QUEUE_MAX];
 
 time_t last_time = 0;
 time_t current_time = 0;
@@ -109,25 +109,6 @@ void Process_One_Second_Freq_Update(void*)
     snprintf(clock_tip, sizeof(clock_tip), "%s\nRight-click here or press %c to choose the radio's port",
              clock_health_text(platform::clock_health()).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
-
-    if (Waiting_for_Response > 0) {
-        --Waiting_for_Response;
-        if (Waiting_for_Response == 0) {
-            // A tick that fell due during the connecting pause runs as soon as the command
-            // is out, so this expiry can come before the reply poll has looked at the port:
-            // look once more before judging the attempt.
-            if (bytes_read == 0 && serial.IsOpen())
-                bytes_read = serial.ReadBuffer(Message_Queue, 1);
-            if (!result_shown)
-                Information_Dismiss_Button_CB();
-            if (!Program_Ending)
-                mainwin->show();
-            Fl::wait(0);
-            if (bytes_read == 0)
-                open_comms_dialog();
-        }
-    }
-
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
 
@@ -256,7 +237,6 @@ void init_comm_port()
     bytes_read = 0;
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
-    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Place_uBITX_Into_CAT_Mode()
@@ -266,9 +246,11 @@ void Place_uBITX_Into_CAT_Mode()
               " If this window reappeared then  E X I T";
     Display_Info(notice);
     Fl::wait(0);
-    // Armed before the pause: no event, and so no tick, runs while it lasts.
-    Waiting_for_Response = WATCHDOG_TICKS;
-    pause_then_enter_cat_mode(); // a failed write shows as the missing answer
+    Waiting_for_Response = 1;
+    enter_cat_mode();
+    // The session judges the answer ANSWER_MS after the command; the poll looks from now on.
+    Fl::remove_timeout(get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
     Fl::wait(1.0);
 }
 
@@ -277,18 +259,16 @@ Set_Time_Result set_radio_clock()
     // Wait on the main thread for the next second to begin, then send it at once. A machine
     // too busy to wake in time sends nothing.
     last_time = utc_now();
-    const ClockSent sent = send_clock_at_next_second(last_time);
-    if (!sent.on_time)
-        return {false, as_sentence(too_busy_text()), Notice::Stays};
-    current_time = sent.second;
+    const SetResult set = set_clock_at_next_second(last_time);
+    if (set.outcome != SetResult::Sent)
+        return {false, as_sentence(failure_text(set.failure)), Notice::Stays};
+    current_time = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
-    if (!sent.written)
-        return {true, as_sentence(unwritable_text(progstatus.serial_port)), Notice::Stays};
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
     const platform::ClockHealth health = platform::clock_health();
     const bool doubtful = health.state == platform::ClockHealth::NotSynchronised;
-    return {true, clock_set_text(sent.second, health), doubtful ? Notice::Stays : Notice::HidesItself};
+    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself};
 }
 
 void Set_Time_Button_CB()
@@ -306,22 +286,31 @@ void Set_Time_Button_CB()
 
 int Init_Serial()
 {
-    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
-    if (progstatus.serial_port == "NONE") {
-        Close_Serial();
-        return 1;
-    }
-    return open_radio_port(progstatus.serial_port);
+    return open_session(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
+}
+
+// The watchdog's expiry: the connecting phase is over, the answer judged.
+static void end_connecting(Answer answer)
+{
+    Waiting_for_Response = 0;
+    if (!result_shown)
+        Information_Dismiss_Button_CB();
+    if (!Program_Ending)
+        mainwin->show();
+    Fl::wait(0);
+    if (answer != Answer::Answered)
+        open_comms_dialog();
 }
 
 void get_message(void*)
 {
-    if (serial.IsOpen() && bytes_read == 0)
-        bytes_read = serial.ReadBuffer(Message_Queue, 1);
-    if (bytes_read == 0)
+    const Answer answer = look_for_answer();
+    bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
+    // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
+    if (still_listening(answer))
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
-    else
-        Fl::remove_timeout(get_message);
+    if (Waiting_for_Response && answer != Answer::Waiting)
+        end_connecting(answer);
 }
 
 void select_serial_comm_port()
@@ -347,7 +336,7 @@ void init_port_combos()
 
 void explain_ports()
 {
-    const std::string text = port_window_text(ports_found, progstatus.serial_port, serial.LastOpenError());
+    const std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure().open);
     port_explanation->copy_label(label_text(text).c_str());
 }
 
