@@ -103,11 +103,20 @@ void Process_One_Second_Freq_Update(void*)
         Time_Display->value(time_set);
         last_time = current_time;
     }
-    // Hovering over the clock tells whether this computer's time is worth copying, and how
-    // to reach the port window. One buffer for good: a tooltip on screen keeps pointing at it.
-    static char clock_tip[256];
-    snprintf(clock_tip, sizeof(clock_tip), "%s\nRight-click here or press %c to choose the radio's port",
-             clock_health_text(platform::clock_health()).c_str(), toupper(PORT_WINDOW_KEY));
+
+    // A radio that answered may be unplugged at any time: look each tick, and say so at once.
+    const Answer before = answer_state();
+    if (watch_port() == Answer::PortGone && before != Answer::PortGone)
+        open_comms_dialog();
+
+    // Hovering over the clock tells whether this computer's time is worth copying, how the
+    // radio is connected and how to reach the port window. One buffer for good: a tooltip
+    // on screen keeps pointing at it.
+    static char clock_tip[600];
+    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\nRight-click here or press %c to choose the radio's port",
+             clock_health_text(platform::clock_health()).c_str(),
+             label_text(connection_text(progstatus.serial_port, answer_state(), session_failure())).c_str(),
+             toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
@@ -254,12 +263,12 @@ void Place_uBITX_Into_CAT_Mode()
     Fl::wait(1.0);
 }
 
-Set_Time_Result set_radio_clock()
+Set_Time_Result set_radio_clock(Utc_Clock clock)
 {
     // Wait on the main thread for the next second to begin, then send it at once. A machine
     // too busy to wake in time sends nothing.
-    last_time = utc_now();
-    const SetResult set = set_clock_at_next_second(last_time);
+    last_time = static_cast<time_t>(clock().sec);
+    const SetResult set = set_clock_at_next_second(last_time, clock);
     if (set.outcome != SetResult::Sent)
         return {false, as_sentence(failure_text(set.failure)), Notice::Stays};
     current_time = set.second;
@@ -274,7 +283,8 @@ Set_Time_Result set_radio_clock()
 void Set_Time_Button_CB()
 {
     // Nothing to set without a port: the port window says why, and takes the radio's port.
-    if (!serial.IsOpen()) {
+    const Cause cause = session_failure().cause;
+    if (cause == Cause::NoPort || cause == Cause::CannotOpen) {
         open_comms_dialog();
         return;
     }
@@ -304,6 +314,7 @@ static void end_connecting(Answer answer)
 
 void get_message(void*)
 {
+    const Answer before = answer_state();
     const Answer answer = look_for_answer();
     bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
     // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
@@ -311,6 +322,8 @@ void get_message(void*)
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
+    else if (answer == Answer::PortGone && before != Answer::PortGone)
+        open_comms_dialog(); // a silent radio's port went away: the window says that instead
 }
 
 void select_serial_comm_port()
@@ -336,7 +349,12 @@ void init_port_combos()
 
 void explain_ports()
 {
-    const std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure().open);
+    // A port that opened, but with no radio to be heard on it: the session's sentence says why.
+    const Failure failure = session_failure();
+    const bool unheard =
+        failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
+    const std::string text = unheard ? as_sentence(failure_text(failure))
+                                     : port_window_text(ports_found, progstatus.serial_port, failure.open);
     port_explanation->copy_label(label_text(text).c_str());
 }
 

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "radio/on_the_second.h"
+
 extern Fl_Double_Window* mainwin;
 extern Fl_Double_Window* infowin;
 extern Fl_Double_Window* colorswin;
@@ -94,8 +96,8 @@ struct Set_Time_Result {
     Notice how;         // a failure or a doubtful clock stays until the user closes it
 };
 // The press without its windows: waits for the next UTC second to begin and sends it to the
-// radio at once.
-Set_Time_Result set_radio_clock();
+// radio at once (`clock`: tests hand in a scripted one).
+Set_Time_Result set_radio_clock(Utc_Clock clock = platform::utc_time);
 // Stores the port list's shown text as the saved port (nothing calls it).
 void select_serial_comm_port();
 

@@ -26,6 +26,8 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/messages.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/app_fixture.h"
@@ -316,7 +318,8 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
 }
 
 // The port window as the user meets it: the start-up scan of a folder of ports described
-// by a device tree, a connection to the chosen port, and the window the watchdog opens.
+// by a device tree, a connection to the chosen port, and the window that opens when no radio
+// answered, or that the user opens (right-click or P) when one did.
 TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 {
     testsupport::TempDir folder("zorv-dev");
@@ -335,21 +338,26 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         const char* what;
         std::vector<std::pair<std::string, std::string>> links; // name in the folder, port behind it
         std::string chosen;                                     // the saved port, "" for none
+        Pty* answers;                                           // the radio that answers, if any
         std::string label;
         std::string port; // in the list or not, as `listed` says
         bool listed;
     };
     const Case cases[] = {
-        {"a silent USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0",
+        {"a USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0", &radio,
          dev + "/ttyUSB0: QinHeng Electronics USB Serial (1a86:7523)", "ttyUSB0", true},
-        {"first run, another program holds the radio", {{"ttyUSB0", held.path()}}, "",
+        {"a silent USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0", nullptr,
+         "The radio did not answer on " + dev +
+             "/ttyUSB0 within 2 seconds: check that it is switched on and that the USB cable carries data.",
+         "ttyUSB0", true},
+        {"first run, another program holds the radio", {{"ttyUSB0", held.path()}}, "", nullptr,
          dev + "/ttyUSB0" + busy, "ttyUSB0", false},
-        {"the saved port is held by another program", {{"ttyUSB0", held.path()}}, "ttyUSB0",
+        {"the saved port is held by another program", {{"ttyUSB0", held.path()}}, "ttyUSB0", nullptr,
          dev + "/ttyUSB0" + busy, "ttyUSB0", false},
-        {"nothing plugged in", {}, "", nothing, "ttyUSB0", false},
-        {"the saved radio is unplugged, an empty UART slot is left", {{"ttyS4", radio.path()}}, "ttyUSB0", nothing,
-         "ttyS4", false},
-        {"a device whose name holds an @", {{"ttyACM5", homemade.path()}}, "ttyACM5",
+        {"nothing plugged in", {}, "", nullptr, nothing, "ttyUSB0", false},
+        {"the saved radio is unplugged, an empty UART slot is left", {{"ttyS4", radio.path()}}, "ttyUSB0", nullptr,
+         nothing, "ttyS4", false},
+        {"a device whose name holds an @", {{"ttyACM5", homemade.path()}}, "ttyACM5", &homemade,
          dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
     };
     for (const Case& c : cases) {
@@ -363,8 +371,12 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 
         init_port_combos(dev, sys); // start-up: scan once, then connect
         ubitx_init_widgets();
+        if (c.answers)
+            c.answers->send("K");
         until_watchdog_expires();
-        ASSERT_TRUE(commswin->visible()) << c.what << ": no answer, so the port window shows";
+        ASSERT_NE(commswin->visible() != 0, c.answers != nullptr) << c.what << ": the port window shows without an answer";
+        if (c.answers)
+            open_comms_dialog(); // what a right-click or P does
         EXPECT_STREQ(port_explanation->label(), c.label.c_str()) << c.what;
         bool listed = false;
         for (int i = 0; i < sel_comm_port->lsize(); ++i) {
@@ -540,6 +552,15 @@ TEST_F(App, MainWindowKeysAndClicks)
         EXPECT_EQ(presses, 0) << w.what;
     }
 
+    // A click on the clock (to copy its text, say) leaves the keys as they were.
+    click(200, 14, FL_LEFT_MOUSE);
+    presses = 0;
+    key(mainwin, FL_Enter, "\r");
+    EXPECT_EQ(presses, 1) << "Enter after a click on the clock";
+    commswin->hide();
+    key(mainwin, 'p', "p");
+    EXPECT_TRUE(commswin->visible()) << "P after a click on the clock";
+
     // P typed into another of the program's windows is that window's.
     commswin->hide();
     Information_Window->show();
@@ -603,6 +624,87 @@ TEST_F(App, WindowsCarryTheMenuEntrysClassAndTheProgramsIcon)
         EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48}));
         EXPECT_EQ(differing, 0) << "pixels of the 32x32 icon that differ from the menu's (-1: none that size)";
         w->hide();
+    }
+}
+
+// Runs the program's loop with its tick until `pred` holds or the time is up.
+bool ticking_until(const std::function<bool()>& pred, double seconds)
+{
+    if (!Fl::has_timeout(Process_One_Second_Freq_Update))
+        Fl::add_timeout(0.0, Process_One_Second_Freq_Update);
+    return run_until(pred, seconds);
+}
+
+// A radio that answered, then is unplugged: the next tick sees it, lets go of the port and
+// opens the port window with the reason, and the tooltip says so; a press then says it at
+// once in a notice that stays.
+TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
+{
+    Pty radio;
+    sel_comm_port->add(radio.path().c_str());
+    pick(radio.path());
+    radio.send("K");
+    ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 3));
+    ASSERT_FALSE(commswin->visible());
+    auto tip_says = [](const std::string& line) {
+        const std::string tip = Time_Display->tooltip() ? Time_Display->tooltip() : "";
+        return tip.find("\n" + line + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": the radio answered"); }, 2));
+
+    radio.hang_up();
+    ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
+    const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
+    EXPECT_EQ(port_explanation->label(), gone);
+    EXPECT_FALSE(serial.IsOpen()) << "the port is let go, so that the radio gets its name back";
+    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
+
+    commswin->hide();
+    const auto pressed = std::chrono::steady_clock::now();
+    Set_Time_Button_CB();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait for a second";
+    EXPECT_TRUE(infowin->visible());
+    EXPECT_EQ(notice_text(), gone);
+    testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+    EXPECT_TRUE(infowin->visible()) << "a failure stays until the user closes it";
+}
+
+// A press that fails says the command line's sentence for its cause, in a notice that stays.
+TEST_F(App, SetTimeFailuresAreSaidAndStay)
+{
+    struct Case {
+        const char* what;
+        bool hang_up;     // the radio is unplugged just before the press, before any tick
+        Utc_Clock clock;  // where the press reads the time
+        Cause cause;
+    };
+    // Every wake-up comes half a second into a later second than the one waited for: a
+    // machine too busy to send on the second.
+    static int64_t late_second;
+    late_second = 946684800; // long past: the waits for it return at once
+    const Utc_Clock always_late = [] { return platform::UtcTime{++late_second, 500000000}; };
+    const Case cases[] = {
+        {"the write fails", true, platform::utc_time, Cause::Unwritable},
+        {"too busy to send on the second", false, always_late, Cause::TooBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Pty radio;
+        sel_comm_port->add(radio.path().c_str());
+        pick(radio.path());
+        radio.send("K");
+        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 3));
+        if (c.hang_up)
+            radio.hang_up();
+
+        const Set_Time_Result result = set_radio_clock(c.clock);
+        Show_Notice(result.notice, result.how); // as the press does
+        EXPECT_FALSE(result.sent);
+        EXPECT_EQ(result.notice, as_sentence(failure_text(Failure{c.cause, radio.path(), comport::OpenError::Ok})));
+        testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+        EXPECT_TRUE(infowin->visible());
+        EXPECT_EQ(notice_text(), result.notice);
     }
 }
 

@@ -86,6 +86,11 @@ class AppTest(unittest.TestCase):
         self.start("--silent")
         xdo.find_window(MAIN_TITLE, 15)
         ports = xdo.find_window(PORTS_TITLE, 5)  # shown with the main window: no answer
+        silent = (f"The radio did not answer on {RADIO_PORT} within 2 seconds: check that it is switched on and "
+                  "that the USB cable carries data.")
+        expected = self.explanation_picture(silent)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        "the port window says the radio did not answer, and where")
 
         # Pick "NONE", the last entry of the list, with the mouse.
         shown = xdo.visible_windows()
@@ -105,14 +110,28 @@ class AppTest(unittest.TestCase):
         self.assertEqual(self.app.wait(10), 0)
         self.assertEqual(self.home.entries().get("serial_port"), "NONE")
 
-    def test_radio_unplugged_while_running(self):
+    def test_a_hang_up_after_connecting_is_shown_and_stays(self):
         self.start()
         main = xdo.find_window(MAIN_TITLE, 15)
+        time.sleep(1.0)
+        self.assertFalse(xdo.titled(PORTS_TITLE), "the radio answered")
         self.radio.unplug()
-        for _ in range(2):
-            xdo.click(main, *SET_TIME)
-            time.sleep(1.5)
-            self.assertTrue(self.app.running())
+        # Seen without a press: the port window opens, saying why, and stays.
+        ports = xdo.find_window(PORTS_TITLE, 5)
+        gone = f"{RADIO_PORT} went away: check the radio's USB cable, then try again."
+        expected = self.explanation_picture(gone)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        "the port window says the port went away")
+        xdo.click(ports, *CLOSE_PORTS)
+        self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
+        # A press says it too, at once, in a notice that stays.
+        xdo.click(main, *SET_TIME)
+        info = xdo.find_window(INFO_TITLE, 5)
+        xdo.wait_drawn(info)
+        picture = xdo.pixels(info, *NOTICE)
+        time.sleep(NOTICE_HIDE + 0.5)
+        self.assertTrue(xdo.titled(INFO_TITLE), "a failure stays until the user closes it")
+        self.assertTrue(picture == self.notice_picture(gone), f"the notice does not say {gone!r}")
         # Still responsive: it closes as usual.
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -183,6 +202,10 @@ class AppTest(unittest.TestCase):
         """The notice's text area as the program's own information window shows `text`."""
         return xdo.reference_picture([os.path.join(BIN, "notice_text"), text], INFO_TITLE, NOTICE)
 
+    def explanation_picture(self, text):
+        """The line below the port list as the program's own port window shows `text`."""
+        return xdo.reference_picture([os.path.join(BIN, "port_window_text"), text], PORTS_TITLE, EXPLANATION)
+
     def test_set_time_is_answered_in_a_notice(self):
         # The kernel's clock state, what the notice adds to the time set, whether it stays.
         cases = [("synchronised", "", False), ("unsynchronised", UNSYNCHRONISED, True)]
@@ -213,8 +236,7 @@ class AppTest(unittest.TestCase):
         self.home.save_port("NONE")
         self.app = self.start_app()
         main = xdo.find_window(MAIN_TITLE, 15)
-        pick = xdo.reference_picture([os.path.join(BIN, "port_window_text"), "Pick the radio's port from the list."],
-                                     PORTS_TITLE, EXPLANATION)
+        pick = self.explanation_picture("Pick the radio's port from the list.")
         ways = {"at start: no port chosen": None,
                 "Set Time without a port": lambda: xdo.click(main, *SET_TIME),
                 "a right-click on the main window": lambda: xdo.xdotool("mousemove", "--window", main, 200, 14,

@@ -16,6 +16,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +44,7 @@ protected:
     {
         Fl::remove_timeout(get_message);
         Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
+        close_session(); // no port, no answer
         Program_Ending = false;
         Information_Dismiss_Button_CB(); // and no notice left to hide itself later
         bytes_read = 0;
