@@ -18,9 +18,6 @@
 #include "serial/comport.h"
 #include "settings/ubitx_status.h"
 
-// Last: the toolkit's system header brings the window system's macros.
-#include <FL/x.H>
-
 // The toolkit's way out when the display cannot be opened; it must not return.
 [[noreturn]] static void no_display(const char*, ...)
 {
@@ -43,7 +40,7 @@ int main(int argc, char** argv)
     // port is opened.
     void (*fatal)(const char*, ...) = Fl::fatal;
     Fl::fatal = no_display;
-    fl_open_display();
+    Fl::screen_count(); // opens the display to count its screens
     Fl::fatal = fatal;
     identify_windows();
 
