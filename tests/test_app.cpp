@@ -307,6 +307,9 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
         "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
         "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
         "No serial ports found. Is the radio plugged in and switched on?",
+        "The radio did not answer on /dev/ttyUSB10 within 2 seconds: check that it is switched on and that the USB "
+        "cable carries data.",
+        "/dev/ttyUSB10 went away: check the radio's USB cable, then try again.",
     };
     fl_font(e->labelfont(), e->labelsize());
     for (const std::string& text : texts) {
