@@ -132,8 +132,9 @@ static void set_notice(const std::string& text)
 {
     Fl::remove_timeout(notice_expired);
     result_shown = false;
-    Information_Text_buffer->text("");
-    Information_Display_Area->insert(text.c_str());
+    // Into the buffer itself: the text area shows it once attached, and a notice shown before
+    // start-up attached it (a tool driving the program's functions) is not lost on a null.
+    Information_Text_buffer->text(text.c_str());
 }
 
 void Display_Info(const std::string& text)
