@@ -234,7 +234,8 @@ void General_Callback()
 
 void ubitx_init_widgets()
 {
-    sel_comm_port->value(progstatus.serial_port.c_str());
+    // A stable name selects the port it points to now.
+    sel_comm_port->value(platform::port_behind_name(progstatus.serial_port).c_str());
     Information_Display_Area->buffer(Information_Text_buffer);
     init_comm_port();
 }
@@ -327,13 +328,20 @@ void get_message(void*)
         open_comms_dialog(); // a silent radio's port went away: the window says that instead
 }
 
+// Where the start-up scan looked, for the stable name of a pick.
+static std::string scan_dir, scan_sysroot, scan_udev_data;
+
 void select_serial_comm_port()
 {
-    progstatus.serial_port = sel_comm_port->value();
+    const std::string port = sel_comm_port->value();
+    progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
 }
 
-void init_port_combos(const std::string& dir, const std::string& sysroot)
+void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data)
 {
+    scan_dir = dir;
+    scan_sysroot = sysroot;
+    scan_udev_data = udev_data;
     ports_found = probe_serial_ports(dir, sysroot);
     sel_comm_port->clear();
     sel_comm_port->add("NONE");
@@ -345,17 +353,20 @@ void init_port_combos(const std::string& dir, const std::string& sysroot)
 
 void init_port_combos()
 {
-    init_port_combos(platform::serial_port_folder(), platform::serial_port_sysroot());
+    init_port_combos(platform::serial_port_folder(), platform::serial_port_sysroot(), platform::udev_data_folder());
 }
 
 void explain_ports()
 {
-    // A port that opened, but with no radio to be heard on it: the session's sentence says why.
-    const Failure failure = session_failure();
+    // A port that opened, but with no radio to be heard on it: the session's sentence says why,
+    // naming the port as the list above shows it (a stable name may not fit the line).
+    Failure failure = session_failure();
     const bool unheard =
         failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
-    const std::string text = unheard ? as_sentence(failure_text(failure))
-                                     : port_window_text(ports_found, progstatus.serial_port, failure.open);
+    failure.port = platform::port_behind_name(failure.port);
+    const std::string text =
+        unheard ? as_sentence(failure_text(failure))
+                : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure.open);
     port_explanation->copy_label(label_text(text).c_str());
 }
 
