@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <sys/timex.h>
@@ -27,10 +25,12 @@
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
 #include "zorv_version.h"
 
 using testsupport::Pty;
+using testsupport::PtyRadio;
 using testsupport::run_until;
 
 namespace {
@@ -173,52 +173,45 @@ TEST_F(App, EachConnectionIsJudgedByItsOwnAnswer)
     EXPECT_EQ(bytes_read, 0);
 }
 
+// The port window's pick decides where the next "Set Time" goes: the chosen radio gets the
+// CAT-mode command and then the clock, on its second; the other radio gets nothing.
 TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
 {
-    Pty a, b;
+    PtyRadio a, b;
     sel_comm_port->add(a.path().c_str());
     sel_comm_port->add(b.path().c_str());
     struct Step {
-        Pty* chosen;
-        Pty* other;
+        PtyRadio* chosen;
+        PtyRadio* other;
     };
+    size_t sent_to_a = 0, sent_to_b = 0;
     for (Step s : {Step{&a, &b}, Step{&b, &a}, Step{&a, &b}}) {
+        size_t& chosen_had = s.chosen == &a ? sent_to_a : sent_to_b;
+        size_t& other_had = s.chosen == &a ? sent_to_b : sent_to_a;
         pick(s.chosen->path());
         EXPECT_EQ(progstatus.serial_port, s.chosen->path());
         Set_Time_Button_CB();
-        std::string expected = std::string("L0000000000") + Set_Clock_Command(current_time);
-        EXPECT_EQ(s.chosen->read_quiet(), expected);
-        EXPECT_EQ(s.other->read_quiet(20), "");
+        const std::vector<PtyRadio::Command> got = s.chosen->commands(chosen_had + 2, 3);
+        ASSERT_EQ(got.size(), chosen_had + 2);
+        EXPECT_EQ(got[chosen_had].bytes, "L0000000000");
+        EXPECT_TRUE(testsupport::on_the_second(got[chosen_had + 1]));
+        chosen_had = got.size();
+        EXPECT_EQ(s.other->commands().size(), other_had) << "nothing reaches the other radio";
     }
 }
 
 TEST_F(App, SetTimeSendsTheSecondThatJustBegan)
 {
-    Pty radio;
+    PtyRadio radio(PtyRadio::Silent);
     progstatus.serial_port = radio.path();
     ASSERT_EQ(Init_Serial(), 0);
-    // The radio notes when the command's last byte arrives, on the precise clock.
-    std::string got;
-    timespec arrived{};
-    std::thread listener([&] {
-        char buf[64];
-        pollfd p{radio.master(), POLLIN, 0};
-        while (got.size() < 11 && poll(&p, 1, 3000) > 0) {
-            ssize_t n = read(radio.master(), buf, sizeof buf);
-            if (n <= 0)
-                break;
-            clock_gettime(CLOCK_REALTIME, &arrived);
-            got.append(buf, size_t(n));
-        }
-    });
     timespec pressed;
     clock_gettime(CLOCK_REALTIME, &pressed);
     Set_Time_Button_CB();
-    listener.join();
-    ASSERT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
-    time_t sent = std::stoll(got.substr(1));
-    EXPECT_GT(sent, pressed.tv_sec) << "waits for a second that begins after the press";
-    EXPECT_EQ(arrived.tv_sec, sent) << "and sends it within that second";
+    const std::vector<PtyRadio::Command> got = radio.commands(1, 3);
+    ASSERT_EQ(got.size(), 1u) << radio.stop();
+    EXPECT_TRUE(testsupport::on_the_second(got[0]));
+    EXPECT_GT(got[0].utc.tv_sec, pressed.tv_sec) << "waits for a second that begins after the press";
 }
 
 TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)

@@ -1,0 +1,87 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "tests/support/radio.h"
+
+#include <cstdio>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "radio/on_the_second.h"
+
+namespace testsupport {
+
+namespace {
+const std::string CAT_MODE = "L0000000000";
+const size_t COMMAND_SIZE = CAT_MODE.size();
+} // namespace
+
+PtyRadio::PtyRadio(Kind kind) : kind(kind), worker([this] { listen(); }) {}
+
+PtyRadio::~PtyRadio()
+{
+    stop();
+}
+
+void PtyRadio::listen()
+{
+    char buf[64];
+    while (!stopping) {
+        pollfd p{line.master(), POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        ssize_t n = read(line.master(), buf, sizeof buf);
+        if (n > 0)
+            take(buf, size_t(n));
+    }
+}
+
+void PtyRadio::take(const char* bytes, size_t n)
+{
+    timespec utc;
+    clock_gettime(CLOCK_REALTIME, &utc);
+    const auto steady = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> hold(lock);
+    got.append(bytes, n);
+    while (got.size() >= (done.size() + 1) * COMMAND_SIZE) {
+        done.push_back({got.substr(done.size() * COMMAND_SIZE, COMMAND_SIZE), utc, steady});
+        if (kind == Answering && done.back().bytes == CAT_MODE && write(line.master(), "K", 1) != 1)
+            ADD_FAILURE() << "the radio could not answer";
+    }
+    arrived.notify_all();
+}
+
+std::vector<PtyRadio::Command> PtyRadio::commands(size_t count, double seconds)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    arrived.wait_for(hold, std::chrono::duration<double>(seconds), [&] { return done.size() >= count; });
+    return done;
+}
+
+std::string PtyRadio::stop()
+{
+    stopping = true;
+    if (worker.joinable()) {
+        worker.join();
+        // Bytes written just before the stop may still be in the line.
+        const std::string rest = line.read_quiet(50);
+        take(rest.data(), rest.size());
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    return got;
+}
+
+::testing::AssertionResult on_the_second(const PtyRadio::Command& c)
+{
+    char wanted[32];
+    snprintf(wanted, sizeof wanted, "T%10lld", static_cast<long long>(c.utc.tv_sec));
+    if (c.bytes != wanted)
+        return ::testing::AssertionFailure() << "\"" << c.bytes << "\" arrived in the second " << wanted + 1;
+    if (c.utc.tv_nsec > ON_THE_SECOND_NS)
+        return ::testing::AssertionFailure() << "\"" << c.bytes << "\" arrived " << c.utc.tv_nsec / 1e6
+                                             << " ms into its second";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace testsupport

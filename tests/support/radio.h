@@ -1,0 +1,66 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The radio at the far end of a pseudo-terminal, as the code under test meets it: a thread of
+// its own reads everything written to the port, answers each CAT-mode command with one byte
+// (unless it is silent), and notes when each command's last byte arrived.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/pty.h"
+
+namespace testsupport {
+
+class PtyRadio {
+public:
+    enum Kind { Answering, Silent };
+    explicit PtyRadio(Kind kind = Answering);
+    ~PtyRadio();
+    PtyRadio(const PtyRadio&) = delete;
+    PtyRadio& operator=(const PtyRadio&) = delete;
+
+    // The port to hand to the code under test.
+    const std::string& path() const { return line.path(); }
+
+    // A command as it arrived: its bytes (every command of the radio's is 11 bytes long), and
+    // when its last byte came, on the UTC clock and on the steady clock.
+    struct Command {
+        std::string bytes;
+        timespec utc;
+        std::chrono::steady_clock::time_point steady;
+    };
+    // The commands received so far, after waiting up to `seconds` for there to be `count`.
+    std::vector<Command> commands(size_t count = 0, double seconds = 0);
+    // Stops listening, takes in what is still on its way, and gives every byte received.
+    std::string stop();
+
+private:
+    void listen();
+    void take(const char* bytes, size_t n);
+
+    Pty line;
+    const Kind kind;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::string got;
+    std::vector<Command> done;
+    std::atomic<bool> stopping{false};
+    std::thread worker;
+};
+
+// Whether `c` is a clock command that reached the radio on the second it names: "T" and
+// that second right-aligned in ten characters, arriving no later than the sender's own rule
+// allows after the second began (ON_THE_SECOND_NS).
+::testing::AssertionResult on_the_second(const PtyRadio::Command& c);
+
+} // namespace testsupport
