@@ -28,27 +28,36 @@ SKIP = 77  # the exit code CTest counts as skipped
 
 with open(os.path.join(BUILD, "version.txt")) as _f:
     VERSION = _f.read().strip()
+# The windows' titles, as the user sees them: every script that finds a window checks them.
 MAIN_TITLE = "ZORV SET TIME - V" + VERSION
 PORTS_TITLE = "Configure Ports"
 INFO_TITLE = "Information"
 
+# What the program knows of itself and a script cannot see, from the build's app-facts.
+FACTS = json.loads(subprocess.run([os.path.join(BIN, "app-facts")], capture_output=True, text=True,
+                                  check=True, timeout=30).stdout)
+
 # Where things are in the program's windows, relative to the window.
-SET_TIME = (45, 14)          # the "Set Time" button in the main window
-CLOCK = (95, 4, 245, 21)     # the clock text in the main window (x, y, w, h)
-PORT_ARROW = (329, 18)       # the port list's arrow button in the port window
-DISMISS = (275, 175)         # "Dismiss" in the information window
+SET_TIME = tuple(FACTS["main"]["set_time"])              # the "Set Time" button in the main window
+CLOCK = tuple(FACTS["main"]["clock"])                    # the clock text in the main window (x, y, w, h)
+PORT_ARROW = tuple(FACTS["ports"]["list_arrow"])         # the port list's arrow button in the port window
+EXPLANATION = tuple(FACTS["ports"]["explanation"])       # the line below the port list (x, y, w, h)
+DISMISS = tuple(FACTS["information"]["dismiss"])         # "Dismiss" in the information window
+
+# The folder in the user's home that holds the settings, and the settings file in it.
+DATA_FOLDER = FACTS["data_folder"]
+SETTINGS_FILE = FACTS["settings_file"]
+# How late after a second began a clock command may still leave.
+ON_THE_SECOND_MS = FACTS["on_the_second_ms"]
 
 # The name the simulated radio's port has in the program's private /dev.
 RADIO_PORT_NAME = "ttyUSB0"
 RADIO_PORT = "/dev/" + RADIO_PORT_NAME
 
-# The first lines of the program's settings file, as FLTK's preferences write them.
-PREFS_HEADER = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n"
-
 
 def prefs_text(port):
-    """A settings file that names this serial port."""
-    return PREFS_HEADER + "\n[.]\n\nserial_port:%s\n" % port
+    """A settings file that names this serial port, as the program writes it."""
+    return FACTS["settings_header"] + "serial_port:%s\n" % port
 
 
 def wait_until(pred, timeout, step=0.05):
@@ -321,8 +330,8 @@ class Home:
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="zorv-home-")
-        self.data = os.path.join(self.path, "ubitx.files")
-        self.prefs = os.path.join(self.data, "ZORVSETIME.prefs")
+        self.data = os.path.join(self.path, DATA_FOLDER)
+        self.prefs = os.path.join(self.data, SETTINGS_FILE)
 
     def save_port(self, port):
         os.makedirs(self.data, exist_ok=True)
