@@ -4,6 +4,7 @@
 """End-to-end: the real program against the simulated radio, used through its windows.
 The program runs with a private /dev where the radio's port is its only serial port."""
 import os
+import re
 import signal
 import sys
 import time
@@ -11,9 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (CLOCK, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,  # noqa: E402
-                     RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, port_state, run_tests,
-                     start_early_in_a_second, wait_until)
+from harness import (CLOCK, DATA_FOLDER, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE,  # noqa: E402
+                     RADIO_PORT, RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, assert_on_the_second,
+                     port_state, run_tests, start_early_in_a_second, stop_and_continue, wait_until)
 
 
 class AppTest(unittest.TestCase):
@@ -66,11 +67,7 @@ class AppTest(unittest.TestCase):
             xdo.click(main, *SET_TIME)
             self.assertTrue(self.radio.wait_for("set_clock", press + 1, 5))
         for ev in self.radio.seen("set_clock"):
-            self.assertRegex(ev["bytes"], r"^T\d{10}$")
-            # Arrived within the second it names, right at its start.
-            self.assertEqual(ev["seconds"], int(ev["at"]), ev)
-            self.assertGreaterEqual(ev["offset_ms"], 0, ev)
-            self.assertLess(ev["offset_ms"], 500, ev)
+            assert_on_the_second(ev)
         self.assertFalse(self.radio.seen("unknown"))
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -131,7 +128,7 @@ class AppTest(unittest.TestCase):
             f.write("x")
         taken = os.path.join(self.home.path, "taken")
         os.makedirs(taken)
-        with open(os.path.join(taken, "ubitx.files"), "w") as f:
+        with open(os.path.join(taken, DATA_FOLDER), "w") as f:
             f.write("not a folder")
         cases = {"HOME unset": None, "HOME empty": "", "HOME missing": "/nonexistent/home",
                  "HOME is a file": blocker, "data folder name taken by a file": taken}
@@ -140,7 +137,7 @@ class AppTest(unittest.TestCase):
             self.assertEqual(app.wait(10), 1, what)
             self.assertEqual(xdo.visible_windows(), before, what)
             # One line saying why, as the command line says its failures.
-            self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*ubitx\.files[^\n]*\.\n\Z", what)
+            self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER), what)
 
     def test_set_time_stopped_in_its_wait_sends_the_next_second_instead(self):
         self.start()
@@ -149,14 +146,11 @@ class AppTest(unittest.TestCase):
         time.sleep(1.5)  # the connection's own waits are over
         second = start_early_in_a_second()
         xdo.click(main, *SET_TIME)  # waits for the next second
-        time.sleep(max(0, second + 0.5 - time.time()))
-        self.app.proc.send_signal(signal.SIGSTOP)  # Ctrl-Z, or a machine too busy to run it
-        time.sleep(max(0, second + 1.8 - time.time()))
-        self.app.proc.send_signal(signal.SIGCONT)
+        stop_and_continue(self.app.proc, second, [(0.5, 1.8)])
         self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
         sent = self.radio.seen("set_clock")[0]
         self.assertEqual(sent["seconds"], second + 2, "not the second it woke late in: %s" % sent)
-        self.assertLess(sent["offset_ms"], 50, sent)
+        assert_on_the_second(sent)
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
 

@@ -12,6 +12,7 @@ import json
 import os
 import pwd
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -78,6 +79,28 @@ def wait_for(pred, timeout, what, step=0.02):
     return value
 
 
+def end(proc, gently=False):
+    """Ends a process this script started and waits for it: at once with SIGKILL, or, gently,
+    with SIGTERM first and SIGKILL only if it is still there 5 s later. Harmless once it has
+    ended."""
+    if proc.poll() is None:
+        if gently:
+            proc.terminate()
+            try:
+                proc.wait(5)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        proc.kill()
+    proc.wait(5)
+
+
+def kill_all(procs):
+    """Ends whichever of these started processes still run."""
+    for p in procs:
+        end(p)
+
+
 class Program:
     """A started program whose standard output is collected line by line as it comes."""
 
@@ -128,19 +151,11 @@ class Program:
         return self.proc.wait(timeout)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end(self.proc, gently=True)
         self._reader.join(5)
 
     def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(5)
+        end(self.proc)
 
 
 class Radio(Program):
@@ -158,21 +173,11 @@ class Radio(Program):
         return wait_until(lambda: len(self.seen(kind)) >= count, timeout)
 
     def unplug(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(5)
+        end(self.proc, gently=True)
 
     def close(self):
         self.stop()
         self.proc.stdout.close()
-
-
-def kill_all(procs):
-    """Ends whichever of these started processes still run."""
-    for p in procs:
-        if p.poll() is None:
-            p.kill()
-            p.wait(5)
 
 
 def in_sandbox(argv, ports=None, sysfs=None):
@@ -320,9 +325,7 @@ class App:
         return self.proc.poll() is None
 
     def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(5)
+        end(self.proc)
 
 
 class Home:
@@ -382,6 +385,29 @@ def start_early_in_a_second(fraction=0.1):
     now = time.time()
     time.sleep((fraction - now % 1.0) % 1.0)
     return int(time.time())
+
+
+def stop_and_continue(proc, second, stops):
+    """Stops a started process and continues it, as Ctrl-Z or a machine too busy to run it
+    would, at these moments: (stop, go) pairs, in seconds after the UTC second `second` began."""
+    for stop, go in stops:
+        time.sleep(max(0, second + stop - time.time()))
+        proc.send_signal(signal.SIGSTOP)
+        time.sleep(max(0, second + go - time.time()))
+        proc.send_signal(signal.SIGCONT)
+
+
+def assert_on_the_second(event):
+    """Fails unless this simulated radio's event is a clock command that arrived on the second
+    it names: "T" and that second in ten characters, its last byte no later after the second
+    began than the program's own rule lets it leave."""
+    if event.get("event") != "set_clock" or event["bytes"] != "T%10d" % event["seconds"]:
+        raise AssertionError(f"not a clock command: {event}")
+    if event["seconds"] != int(event["at"]):
+        raise AssertionError(f"arrived in another second than it names: {event}")
+    if not 0 <= event["offset_ms"] <= ON_THE_SECOND_MS:
+        raise AssertionError(f"arrived {event['offset_ms']} ms into its second, later than {ON_THE_SECOND_MS} ms: "
+                             f"{event}")
 
 
 def run_tests(needs_sandbox=False):
