@@ -31,7 +31,7 @@ int main(int argc, char** argv)
 
     // Without the data folder there is nowhere to keep the settings: the program ends at once.
     if (!check_homedir()) {
-        report_failure(std::cerr, no_data_folder_text());
+        report_failure(std::cerr, no_data_folder_text(DATA_FOLDER_NAME));
         return 1;
     }
     progstatus.loadLastState();
