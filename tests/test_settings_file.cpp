@@ -391,10 +391,14 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
         else
             setenv("HOME", std::string(c.home) == "=" ? home.path.c_str() : c.home, 1);
 
+        const std::string window_folder = HomeDir;
+        progstatus.serial_port = "/dev/ttyWINDOW";
         SavedPort got = saved_serial_port();
         EXPECT_EQ(got.state, c.state);
         EXPECT_EQ(got.port, c.port);
         EXPECT_EQ(got.where, c.where);
+        EXPECT_EQ(HomeDir, window_folder) << "the window's data folder is left alone";
+        EXPECT_EQ(progstatus.serial_port, "/dev/ttyWINDOW") << "and so is its settings record";
 
         if (c.kind == Nothing) {
             EXPECT_FALSE(fs::exists(data)) << "no data folder made";
