@@ -42,6 +42,6 @@ int main(int argc, char** argv)
     init_port_combos();
     ubitx_init_widgets();
     ubitx_init_colors();
-    Fl::add_timeout(0.4, Process_One_Second_Freq_Update);
+    Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
     return Fl::run();
 }

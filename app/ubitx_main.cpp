@@ -168,7 +168,7 @@ void Place_uBITX_Into_CAT_Mode()
     // Armed before the pause: no event, and so no tick, runs while it lasts.
     Waiting_for_Response = WATCHDOG_TICKS;
     pause_then_enter_cat_mode(); // a failed write shows as the missing answer
-    Fl::wait(1.0);
+    Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
 void Set_Time_Button_CB()
@@ -182,7 +182,7 @@ void Set_Time_Button_CB()
     current_time = sent.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
-    Fl::wait(1.0);
+    Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
 int Init_Serial()

@@ -41,7 +41,7 @@ protected:
     static void until_watchdog_expires()
     {
         if (!Fl::has_timeout(Process_One_Second_Freq_Update))
-            Fl::add_timeout(0.4, Process_One_Second_Freq_Update);
+            Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
         ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 5));
         Fl::wait(0.05);
     }
