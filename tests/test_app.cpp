@@ -19,6 +19,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/messages.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/app_fixture.h"
@@ -27,7 +28,6 @@
 #include "tests/support/pty.h"
 #include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
-#include "zorv_version.h"
 
 using testsupport::Pty;
 using testsupport::PtyRadio;
@@ -47,16 +47,15 @@ protected:
     }
 };
 
-TEST_F(App, StartUpBuildsFourHiddenWindowsAndTitlesTheMainOne)
+// Start-up shows the connecting notice alone: the main window waits for the watchdog's
+// expiry. (The windows' titles are checked where a person sees them, end to end.)
+TEST_F(App, StartUpShowsOnlyTheConnectingNotice)
 {
-    EXPECT_TRUE(built_hidden);
-    EXPECT_EQ(mainwin, uBITX_Remote_Control);
-    EXPECT_EQ(infowin, Information_Window);
-    EXPECT_EQ(commswin, inp_socket_addr);
-    ASSERT_NE(colorswin, nullptr);
-    EXPECT_STREQ(colorswin->label(), "Color Selection");
-    EXPECT_STREQ(mainwin->label(), "ZORV SET TIME - V" ZORV_VERSION);
-    EXPECT_STREQ(commswin->label(), "Configure Ports");
+    EXPECT_TRUE(built_hidden) << "building the windows shows none";
+    ubitx_init_widgets(); // the first connection, to the saved port: none here
+    EXPECT_TRUE(infowin->visible());
+    for (Fl_Window* w : {mainwin, colorswin, commswin})
+        EXPECT_FALSE(w->visible()) << w->label();
 }
 
 TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
@@ -284,16 +283,20 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     EXPECT_TRUE(e->align() & FL_ALIGN_WRAP);
     EXPECT_TRUE(e->align() & FL_ALIGN_CLIP) << "an overlong device name never runs over Close";
 
-    // The longest explanations a user meets, measured with the box's own font.
-    const std::string denied = "Permission denied for /dev/ttyUSB10: add your user to the dialout group "
-                               "(sudo adduser $USER dialout), then log in again.";
-    const std::string texts[] = {
-        "/dev/ttyACM10: Arduino (www.arduino.cc) Arduino Uno (2341:0043)",
-        denied,
-        "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
-        "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
-        "No serial ports found. Is the radio plugged in and switched on?",
+    // Every explanation the window gives, as the program words it, for a port name of the
+    // length users meet, measured with the box's own font. The port is no machine's own: the
+    // advice for a denied port names the group that owns the device.
+    using comport::OpenError;
+    const std::string port = "/nonexist/ttyUSB10";
+    std::vector<std::string> texts = {
+        port_window_text({PortFound{port, OpenError::Ok, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true}},
+                         port, OpenError::Ok),
+        port_window_text({}, "NONE", OpenError::Ok),
+        port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", OpenError::Ok),
     };
+    for (OpenError why : {OpenError::Missing, OpenError::BadPath, OpenError::NotAPort, OpenError::Denied,
+                          OpenError::Busy, OpenError::Failed})
+        texts.push_back(open_error_text(why, port));
     fl_font(e->labelfont(), e->labelsize());
     for (const std::string& text : texts) {
         int w = e->w(), h = 0;
