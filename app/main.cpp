@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     Fl::lock();
 
     make_windows();
-    Waiting_for_Response = WATCHDOG_TICKS;
+    Waiting_for_Response = 1;
     init_port_combos();
     ubitx_init_widgets();
     ubitx_init_colors();

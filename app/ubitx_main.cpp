@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/port_scan.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 
@@ -26,7 +27,6 @@ Fl_Text_Buffer* Information_Text_buffer = new Fl_Text_Buffer(0, 1024);
 
 int Waiting_for_Response = 0;
 int bytes_read = 0;
-char Message_Queue[QUEUE_MAX];
 
 time_t last_time = 0;
 time_t current_time = 0;
@@ -72,23 +72,6 @@ void Process_One_Second_Freq_Update(void*)
     static char clock_tip[128];
     snprintf(clock_tip, sizeof(clock_tip), "%s", clock_health_text(platform::clock_health()).c_str());
     Time_Display->tooltip(clock_tip);
-
-    if (Waiting_for_Response > 0) {
-        --Waiting_for_Response;
-        if (Waiting_for_Response == 0) {
-            // A tick that fell due during the connecting pause runs as soon as the command
-            // is out, so this expiry can come before the reply poll has looked at the port:
-            // look once more before judging the attempt.
-            if (bytes_read == 0 && serial.IsOpen())
-                bytes_read = serial.ReadBuffer(Message_Queue, 1);
-            Information_Dismiss_Button_CB();
-            mainwin->show();
-            Fl::wait(0);
-            if (bytes_read == 0)
-                open_comms_dialog();
-        }
-    }
-
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
 
@@ -155,7 +138,6 @@ void init_comm_port()
     bytes_read = 0;
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
-    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Place_uBITX_Into_CAT_Mode()
@@ -165,9 +147,11 @@ void Place_uBITX_Into_CAT_Mode()
               " If this window reappeared then  E X I T";
     Display_Info(notice);
     Fl::wait(0);
-    // Armed before the pause: no event, and so no tick, runs while it lasts.
-    Waiting_for_Response = WATCHDOG_TICKS;
-    pause_then_enter_cat_mode(); // a failed write shows as the missing answer
+    Waiting_for_Response = 1;
+    enter_cat_mode();
+    // The session judges the answer ANSWER_MS after the command; the poll looks from now on.
+    Fl::remove_timeout(get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
     Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
@@ -176,10 +160,10 @@ void Set_Time_Button_CB()
     // Wait on the main thread for the next second to begin, then send it at once. A machine
     // too busy to wake in time sends nothing: the press is dropped.
     last_time = utc_now();
-    const ClockSent sent = send_clock_at_next_second(last_time); // nothing goes out without a port
-    if (!sent.on_time)
-        return;
-    current_time = sent.second;
+    const SetResult set = set_clock_at_next_second(last_time);
+    if (set.outcome != SetResult::Sent)
+        return; // nothing went out: no port, a machine too busy, a failed write
+    current_time = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
@@ -187,22 +171,29 @@ void Set_Time_Button_CB()
 
 int Init_Serial()
 {
-    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
-    if (progstatus.serial_port == "NONE") {
-        Close_Serial();
-        return 1;
-    }
-    return open_radio_port(progstatus.serial_port);
+    return open_session(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
+}
+
+// The watchdog's expiry: the connecting phase is over, the answer judged.
+static void end_connecting(Answer answer)
+{
+    Waiting_for_Response = 0;
+    Information_Dismiss_Button_CB();
+    mainwin->show();
+    Fl::wait(0);
+    if (answer != Answer::Answered)
+        open_comms_dialog();
 }
 
 void get_message(void*)
 {
-    if (serial.IsOpen() && bytes_read == 0)
-        bytes_read = serial.ReadBuffer(Message_Queue, 1);
-    if (bytes_read == 0)
+    const Answer answer = look_for_answer();
+    bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
+    // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
+    if (still_listening(answer))
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
-    else
-        Fl::remove_timeout(get_message);
+    if (Waiting_for_Response && answer != Answer::Waiting)
+        end_connecting(answer);
 }
 
 void select_serial_comm_port()
@@ -228,7 +219,7 @@ void init_port_combos()
 
 void explain_ports()
 {
-    std::string text = port_window_text(ports_found, progstatus.serial_port, serial.LastOpenError());
+    std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure().open);
     // A label draws "@..." as a symbol; "@@" is a plain "@" (a device may name itself so).
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
         text.insert(at, 1, '@');

@@ -24,14 +24,12 @@ constexpr int FIRST_TICK_MS = 400;
 // drawn again, and a tick that fell due while the radio link held the thread runs.
 constexpr int EVENTS_AFTER_COMMAND_MS = 1000;
 
-// Connection watchdog, in ticks.
+// Connection watchdog: non-zero from a connection attempt until the radio session has
+// judged its answer (answer_state() in radio/session.h), when the connecting phase ends.
 extern int Waiting_for_Response;
-// Reply flag: non-zero once the radio has answered the current connection attempt.
+// Reply flag: non-zero once the radio has answered the current connection attempt, in
+// time or late.
 extern int bytes_read;
-
-constexpr int QUEUE_MAX = 1000;
-// Where the reply poll puts the radio's answer.
-extern char Message_Queue[QUEUE_MAX];
 
 // Seconds since 1970-01-01 00:00:00 UTC; 64 bits, so the clock goes on past 2038.
 extern time_t last_time;
@@ -48,9 +46,7 @@ void make_windows();
 // Gives the main window the colour of the settings record.
 void ubitx_init_colors();
 // The one-second tick (a toolkit timeout): refreshes the clock when the second changed and
-// its tooltip with the system clock's state, and counts the watchdog down; at 0 it hides the
-// notice, shows the main window and, when the radio has not answered, the port window.
-// Re-arms itself every second.
+// its tooltip with the system clock's state. Re-arms itself every second.
 void Process_One_Second_Freq_Update(void*);
 // Replaces the information window's text, shows the window and lets it be drawn.
 void Display_Info(const std::string& text);
@@ -70,20 +66,23 @@ void ubitx_init_widgets();
 // One connection attempt: hides the port window, opens the saved port (failures are left
 // to the watchdog), puts the radio into CAT mode and arms the reply poll.
 void init_comm_port();
-// Shows the connecting notice, arms the watchdog, pauses a second for the radio and sends
-// the CAT-mode command; returns after up to a second of events.
+// Shows the connecting notice, arms the watchdog, pauses a second for the radio, sends the
+// CAT-mode command and arms the reply poll; returns after up to a second of events.
 void Place_uBITX_Into_CAT_Mode();
 // "Set Time": waits for the next UTC second to begin, sends it to the radio at once, then
-// handles events for up to a second. Sends nothing when no port is open.
+// handles events for up to a second. Without an open port it sends nothing and returns at
+// once.
 void Set_Time_Button_CB();
 // Stores the port list's shown text as the saved port (nothing calls it).
 void select_serial_comm_port();
 
-// Opens the saved port with the radio's line settings: 0 when open, 1 when not. "NONE"
-// releases any port held and gives 1.
+// Starts a radio session on the saved port: 0 when open, 1 when not. "NONE" releases any
+// port held and gives 1.
 int Init_Serial();
-// The reply poll (a toolkit timeout): reads at most one byte into the reply flag while the
-// radio has not answered, re-arming itself every 0.1 s until it has.
+// The reply poll (a toolkit timeout): looks at the line for the radio's answer every
+// REPLY_POLL_MS while the session listens (a late answer is still recorded). When the
+// session judges the answer, the connecting phase ends: the notice goes, the main window
+// shows and, unless the radio answered, so does the port window.
 void get_message(void*);
 
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "radio/messages.h"
-#include "radio/ubitx_comm.h"
+#include "radio/session.h"
 #include "zorv_version.h"
 
 namespace {
@@ -134,31 +134,20 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
         return fail(err, unsynchronised_refusal_text());
     out << clock_health_text(health) << std::endl;
 
-    if (open_radio_port(port) != 0)
-        return fail(err, open_error_text(serial.LastOpenError(), port));
+    if (open_session(port).cause != Cause::Ok)
+        return fail(err, failure_text(session_failure()));
     struct Release {
-        ~Release() { Close_Serial(); }
+        ~Release() { close_session(); }
     } release;
 
     // The window's connection sequence, then its "Set Time".
-    if (!pause_then_enter_cat_mode())
-        return fail(err, unwritable_text(port));
-    switch (wait_for_radio_answer(ANSWER_MS)) {
-    case Answer::Answered:
-        break;
-    case Answer::Silent:
-        return fail(err, silent_radio_text(port));
-    case Answer::PortGone:
-        return fail(err, port_gone_text(port));
-    }
-
-    const ClockSent sent = send_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
-    if (!sent.on_time)
-        return fail(err, too_busy_text());
-    const time_t second = sent.second;
-    platform::UtcTime done = platform::utc_time();
-    if (!sent.written)
-        return fail(err, unwritable_text(port));
+    if (enter_cat_mode() != Answer::Waiting || wait_for_answer() != Answer::Answered)
+        return fail(err, failure_text(session_failure()));
+    const SetResult set = set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+    if (set.outcome != SetResult::Sent)
+        return fail(err, failure_text(set.failure));
+    const time_t second = set.second;
+    const platform::UtcTime done = set.written;
     // Closing gives the port its old line settings back at once: let the bytes leave first.
     platform::sleep_ms(50);
 

@@ -126,6 +126,32 @@ std::string settings_not_saved_text(const std::string& folder)
            ": check that you may write there; the chosen port will not be remembered.";
 }
 
+std::string failure_text(const Failure& failure)
+{
+    switch (failure.cause) {
+    case Cause::Ok:
+        return "";
+    case Cause::NoPort:
+        return no_port_text();
+    case Cause::CannotOpen:
+        return open_error_text(failure.open, failure.port);
+    case Cause::Unwritable:
+        return unwritable_text(failure.port);
+    case Cause::Silent:
+        return silent_radio_text(failure.port);
+    case Cause::PortGone:
+        return port_gone_text(failure.port);
+    case Cause::TooBusy:
+        break;
+    }
+    return too_busy_text();
+}
+
+std::string no_port_text()
+{
+    return "no port is chosen for the radio: pick its port in the port window.";
+}
+
 std::string unwritable_text(const std::string& port)
 {
     return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";

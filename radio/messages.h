@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "radio/port_scan.h"
+#include "radio/session.h"
 #include "serial/comport.h"
 
 void report_failure(std::ostream& err, const std::string& why);
@@ -37,9 +38,13 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
 std::string no_data_folder_text(const std::string& name);
 // The settings could not be written into `folder` at close.
 std::string settings_not_saved_text(const std::string& folder);
-// A radio session that went wrong on `port`: a write that failed, a radio that did not
-// answer within ANSWER_MS, a port that went away while waiting, a machine too busy to send
-// on the second.
+// Why a radio session could not set the radio, as one sentence: the same from the window
+// and the command line. "" for Cause::Ok.
+std::string failure_text(const Failure& failure);
+// The sentences behind it, for a session on `port`: no port chosen, a write that failed, a
+// radio that did not answer within ANSWER_MS, a port that went away while waiting, a
+// machine too busy to send on the second.
+std::string no_port_text();
 std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);

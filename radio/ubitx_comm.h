@@ -1,16 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The link to the radio: opens a port with the radio's line settings, sends the two
-// commands, waits for the answer and sends the clock on the second. No toolkit here, so
-// that it also builds without one.
+// The link to the radio: the two commands, the connection's timings, and the port opened
+// with the radio's line settings (session.h puts them together). No toolkit here, so that
+// it also builds without one.
 #pragma once
 
 #include <ctime>
 #include <string>
 
-#include "platform/platform.h"
-#include "radio/on_the_second.h"
 #include "serial/serial.h"
 
 extern Cserial serial;
@@ -19,15 +17,12 @@ extern Cserial serial;
 // The pause between opening the port and the CAT-mode command: an Arduino-based radio
 // controller may restart when its USB port is opened, and listens again after about a second.
 constexpr int CONNECT_PAUSE_MS = 1000;
-// The window's tick, which shows the clock and counts the connection watchdog down.
+// How long the radio may take to answer the CAT-mode command, counted from the command.
+// Both front ends judge the answer then; the window opens its port window at that moment.
+constexpr int ANSWER_MS = 2000;
+// The window's tick, which shows the clock.
 constexpr int TICK_MS = 1000;
-// Ticks after the CAT-mode command before the window judges the attempt: the first may
-// fall due at once, having waited through the pause, so two give the radio a full tick.
-constexpr int WATCHDOG_TICKS = 2;
-// How long the radio may take to answer the CAT-mode command; the command line gives it
-// as long as the window's watchdog does.
-constexpr int ANSWER_MS = WATCHDOG_TICKS * TICK_MS;
-// The reply poll's period: each poll blocks for up to the device's READ_TIMEOUT_MS, so the
+// The window's reply poll: each look blocks for up to the device's READ_TIMEOUT_MS, so the
 // window still handles events half of the time, and an answer is seen within 0.1 s.
 constexpr int REPLY_POLL_MS = 100;
 
@@ -47,20 +42,3 @@ void Clear_Serial_Input_Data();
 // open. True when every byte was written.
 bool Send_RT_Serial_Data_Now(std::string data);
 bool Send_Serial_Data_Now(std::string data);
-// Reads the port until one byte arrives, for at most `ms` milliseconds. A port that hangs
-// up or fails is given up at once.
-enum class Answer { Answered, Silent, PortGone };
-Answer wait_for_radio_answer(int ms);
-
-// The steps both front ends take, in this order, after open_radio_port.
-// Pauses CONNECT_PAUSE_MS for the radio, then sends the CAT-mode command; true when all
-// of it was written.
-bool pause_then_enter_cat_mode();
-// Waits for the UTC second after `current` to begin and sends the radio that second at
-// once, or nothing when the machine was too busy to wake in time (wait_for_second_start).
-struct ClockSent {
-    time_t second;  // the second named in the command
-    bool on_time;   // false: nothing was sent, every try woke too late
-    bool written;   // every byte of the command went out
-};
-ClockSent send_clock_at_next_second(time_t current, Utc_Clock clock = platform::utc_time);

@@ -126,27 +126,6 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
     }
 }
 
-TEST_F(App, WatchdogExpiryShowsTheMainWindowAndThePortWindowWithoutAnAnswer)
-{
-    for (int answered : {1, 0}) {
-        SetUp();
-        Information_Window->show();
-        bytes_read = answered;
-        Waiting_for_Response = 2;
-        Process_One_Second_Freq_Update(nullptr);
-        EXPECT_EQ(Waiting_for_Response, 1);
-        EXPECT_FALSE(mainwin->shown());
-        EXPECT_TRUE(infowin->visible());
-        Process_One_Second_Freq_Update(nullptr);
-        EXPECT_EQ(Waiting_for_Response, 0);
-        EXPECT_TRUE(mainwin->visible());
-        EXPECT_FALSE(infowin->visible());
-        EXPECT_EQ(commswin->visible() != 0, answered == 0) << "answered " << answered;
-        Process_One_Second_Freq_Update(nullptr); // nothing more to do
-        EXPECT_EQ(Waiting_for_Response, 0);
-    }
-}
-
 TEST_F(App, EachConnectionIsJudgedByItsOwnAnswer)
 {
     Pty late, silent;
@@ -223,20 +202,27 @@ TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
     until_watchdog_expires();
     EXPECT_FALSE(commswin->visible());
 
+    Information_Text_buffer->text("");
     pick("NONE");
     EXPECT_EQ(progstatus.serial_port, "NONE");
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(serial.CheckPort(radio.path())) << "free for other programs";
-    EXPECT_TRUE(infowin->visible()) << "the connecting notice shows again";
+    EXPECT_EQ(std::string(Information_Text_buffer->text()).rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u)
+        << "the connecting notice showed again";
     Set_Time_Button_CB();
     EXPECT_EQ(radio.read_quiet(50), "") << "nothing more reaches the released radio";
+    // Nothing to wait for: the port window is back as soon as the pause is over.
     until_watchdog_expires();
     EXPECT_TRUE(commswin->visible());
+    EXPECT_FALSE(infowin->visible());
 }
 
 // Each attempt replaces the notice's text rather than adding to it: five lines, two empty.
 TEST_F(App, EachAttemptShowsTheConnectingNoticeAfresh)
 {
+    Pty radio; // silent: the notice stays up for the answer wait
+    progstatus.serial_port = radio.path();
+    ASSERT_EQ(Init_Serial(), 0);
     for (int attempt = 0; attempt < 2; ++attempt) {
         Place_uBITX_Into_CAT_Mode();
         EXPECT_TRUE(infowin->visible());
@@ -244,7 +230,7 @@ TEST_F(App, EachAttemptShowsTheConnectingNoticeAfresh)
         EXPECT_EQ(text.rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
         EXPECT_NE(text.find("\n\n"), std::string::npos) << text;
-        EXPECT_EQ(Waiting_for_Response, WATCHDOG_TICKS);
+        EXPECT_NE(Waiting_for_Response, 0);
         Information_Dismiss_Button_CB();
         EXPECT_FALSE(infowin->visible());
     }

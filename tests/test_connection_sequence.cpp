@@ -1,9 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The connection sequence in time: the connecting notice during its one-second pause,
-// and the watchdog's verdict when the tick falls due inside that pause. The radio is the
-// far end of a pseudo-terminal that the test holds.
+// The connection sequence in time: the connecting notice during its one-second pause.
+// The radio is the far end of a pseudo-terminal that the test holds.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -33,7 +32,6 @@
 
 using testsupport::Pty;
 using testsupport::PtyRadio;
-using testsupport::run_until;
 
 namespace {
 
@@ -201,45 +199,6 @@ bool WindowManager::refused = false;
 
 class Connection : public testsupport::AppFixture {};
 
-// The tick falls due in the last tenth of the notice's pause: it runs as soon as the
-// CAT-mode command is out and counts as the first of the two. The toolkit carries that
-// tick's lateness over to the reply poll armed next, so the next tick (the expiry)
-// comes just before the poll's first look. An answer waiting in the line by then must
-// still count.
-TEST_F(Connection, TheWatchdogJudgesOnlyAfterLookingAtTheLine)
-{
-    for (bool answers : {true, false}) {
-        SCOPED_TRACE(answers ? "answering radio" : "silent radio");
-        SetUp();
-        Pty radio;
-        sel_comm_port->add(radio.path().c_str());
-        mainwin->show();
-        commswin->show(); // the port window from an earlier silent attempt
-
-        // Runs inside the notice's first event wait, once the port is open and cleared.
-        static Pty* line;
-        static bool answer;
-        line = &radio;
-        answer = answers;
-        Fl::add_timeout(0.0, [](void*) {
-            if (answer)
-                line->send("K");
-            Fl::add_timeout(0.99, Process_One_Second_Freq_Update);
-        });
-        pick(radio.path());
-        ASSERT_EQ(Waiting_for_Response, 1) << "the tick ran right after the pause";
-        ASSERT_EQ(bytes_read, 0) << "the reply poll has not looked yet";
-
-        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 3));
-        EXPECT_EQ(radio.read_quiet(), "L0000000000");
-        EXPECT_EQ(bytes_read != 0, answers);
-        EXPECT_EQ(commswin->visible() != 0, !answers);
-        EXPECT_TRUE(mainwin->visible());
-        EXPECT_FALSE(infowin->visible());
-        TearDown();
-    }
-}
-
 // Connects to a silent radio as at start-up, then picks it again in the port window a
 // few times. Through each one-second pause the notice must be on screen, drawn.
 void notice_is_drawn_through_each_pause(int connections)
@@ -325,7 +284,7 @@ TEST_F(Connection, ANoticeThatIsNeverExposedDoesNotHoldTheConnection)
     EXPECT_EQ(radio.read_quiet(), "L0000000000");
     EXPECT_FALSE(gave_up) << "the command waited for the notice to be exposed";
     EXPECT_TRUE(infowin->shown());
-    EXPECT_EQ(Waiting_for_Response, 2);
+    EXPECT_NE(Waiting_for_Response, 0) << "the answer is judged later";
     done = true;
     keeper.join();
 }

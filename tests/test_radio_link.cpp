@@ -1,13 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The radio link on real pseudo-terminals: what reaches the radio, and the reply poll.
+// The radio link on real pseudo-terminals: what reaches the radio.
 #include <gtest/gtest.h>
-
-#include <FL/Fl.H>
-
-#include <chrono>
-#include <thread>
 
 #include <termios.h>
 
@@ -28,9 +23,7 @@ protected:
 
     static void reset()
     {
-        Fl::remove_timeout(get_message);
         Close_Serial();
-        bytes_read = 0;
         progstatus.serial_port = "NONE";
     }
 
@@ -133,37 +126,6 @@ TEST_F(RadioLink, SwitchingPortsWritesToTheChosenOneOnly)
     EXPECT_EQ(b.read_quiet(50), "");
 }
 
-TEST_F(RadioLink, ReplyPollWhileClosedReadsNothingAndKeepsPolling)
-{
-    get_message(nullptr);
-    EXPECT_EQ(bytes_read, 0);
-    EXPECT_TRUE(Fl::has_timeout(get_message));
-}
-
-TEST_F(RadioLink, ReplyPollSetsTheFlagOnceAByteArrives)
-{
-    Pty pty;
-    ASSERT_EQ(connect(pty.path()), 0);
-
-    get_message(nullptr); // silent radio
-    EXPECT_EQ(bytes_read, 0);
-    EXPECT_TRUE(Fl::has_timeout(get_message));
-
-    pty.send("K");
-    get_message(nullptr);
-    EXPECT_EQ(bytes_read, 1);
-    EXPECT_EQ(Message_Queue[0], 'K');
-    EXPECT_FALSE(Fl::has_timeout(get_message)) << "stops once answered";
-
-    // Answered: later polls read nothing more.
-    pty.send("Z");
-    get_message(nullptr);
-    EXPECT_EQ(Message_Queue[0], 'K');
-    char c = 0;
-    EXPECT_TRUE(serial.ReadByte(c));
-    EXPECT_EQ(c, 'Z');
-}
-
 // On a port that no machine has: the advice for a denied port names the group that owns the
 // device, so a real one would give whatever this machine's group is (test_port_scan has those).
 TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
@@ -206,29 +168,6 @@ TEST(RadioLinkTexts, NamesAreShownOnOneLine)
         EXPECT_EQ(open_error_text(comport::OpenError::Missing, c.name),
                   c.shown + " is not there: plug in the radio's USB cable, or choose another port.");
     }
-}
-
-TEST_F(RadioLink, TheAnswerWaitTellsASilentRadioFromAPortThatWentAway)
-{
-    Pty pty;
-    ASSERT_EQ(connect(pty.path()), 0);
-    auto t0 = std::chrono::steady_clock::now();
-    auto ms_since = [&] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    };
-    EXPECT_EQ(wait_for_radio_answer(300), Answer::Silent);
-    EXPECT_GE(ms_since(), 300);
-
-    pty.send("K");
-    EXPECT_EQ(wait_for_radio_answer(300), Answer::Answered);
-
-    pty.hang_up();
-    t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(wait_for_radio_answer(2000), Answer::PortGone);
-    EXPECT_LT(ms_since(), 500) << "seen from the hang-up, not after the whole wait";
-
-    Close_Serial();
-    EXPECT_EQ(wait_for_radio_answer(2000), Answer::PortGone) << "nothing to wait on";
 }
 
 } // namespace

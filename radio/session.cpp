@@ -1,0 +1,132 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "radio/session.h"
+
+#include <chrono>
+
+#include "radio/ubitx_comm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The one session: the program talks to one radio at a time, over the one `serial`.
+struct Session {
+    std::string port;
+    Answer answer = Answer::NotConnected;
+    Failure not_open{Cause::NoPort, "", comport::OpenError::Ok}; // why no port is open
+    Clock::time_point command_at;
+} session;
+
+} // namespace
+
+bool still_listening(Answer a)
+{
+    return a == Answer::Waiting || a == Answer::Silent;
+}
+
+Failure open_session(const std::string& port)
+{
+    session = Session{};
+    session.port = port;
+    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
+    if (port == "NONE" || port.empty()) {
+        Close_Serial();
+        return session.not_open;
+    }
+    if (open_radio_port(port) != 0) {
+        session.not_open = Failure{Cause::CannotOpen, port, serial.LastOpenError()};
+        return session.not_open;
+    }
+    session.answer = Answer::NotAsked;
+    return Failure{};
+}
+
+void close_session()
+{
+    Close_Serial();
+    session = Session{};
+}
+
+Answer enter_cat_mode()
+{
+    // The pause comes whether or not a port is open, so that every attempt looks the same.
+    platform::sleep_ms(CONNECT_PAUSE_MS);
+    if (!serial.IsOpen())
+        return session.answer = Answer::NotConnected;
+    if (!Send_RT_Serial_Data_Now(CAT_Mode_Command))
+        return session.answer = Answer::Unwritable;
+    session.command_at = Clock::now();
+    return session.answer = Answer::Waiting;
+}
+
+Answer look_for_answer()
+{
+    if (!still_listening(session.answer))
+        return session.answer;
+    // Read before judging the time: a byte that was waiting at the deadline is on time.
+    char reply;
+    if (serial.ReadBuffer(&reply, 1) == 1)
+        return session.answer = session.answer == Answer::Waiting ? Answer::Answered : Answer::AnsweredLate;
+    if (serial.ReadFailed() || !serial.IsOpen())
+        return session.answer = Answer::PortGone;
+    if (session.answer == Answer::Waiting && Clock::now() - session.command_at >= std::chrono::milliseconds(ANSWER_MS))
+        session.answer = Answer::Silent;
+    return session.answer;
+}
+
+Answer wait_for_answer()
+{
+    while (session.answer == Answer::Waiting) {
+        const auto start = Clock::now();
+        look_for_answer();
+        // A read that returns with nothing well before its time-out: don't spin on it.
+        if (session.answer == Answer::Waiting && Clock::now() - start < std::chrono::milliseconds(READ_TIMEOUT_MS / 2))
+            platform::sleep_ms(READ_TIMEOUT_MS);
+    }
+    return session.answer;
+}
+
+Answer answer_state()
+{
+    return session.answer;
+}
+
+Failure session_failure()
+{
+    switch (session.answer) {
+    case Answer::NotConnected:
+        return session.not_open;
+    case Answer::Unwritable:
+        return Failure{Cause::Unwritable, session.port, comport::OpenError::Ok};
+    case Answer::Silent:
+        return Failure{Cause::Silent, session.port, comport::OpenError::Ok};
+    case Answer::PortGone:
+        return Failure{Cause::PortGone, session.port, comport::OpenError::Ok};
+    case Answer::NotAsked:
+    case Answer::Waiting:
+    case Answer::Answered:
+    case Answer::AnsweredLate:
+        break;
+    }
+    return Failure{};
+}
+
+SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
+{
+    if (!serial.IsOpen()) {
+        // Nothing could go out: say so at once rather than after waiting for the second.
+        Failure why = session.not_open;
+        return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
+    }
+    time_t second;
+    if (!wait_for_second_start(current, second, clock))
+        return SetResult{SetResult::Late, second, platform::UtcTime{0, 0},
+                         Failure{Cause::TooBusy, session.port, comport::OpenError::Ok}};
+    const bool written = Send_RT_Serial_Data_Now(Set_Clock_Command(second));
+    const platform::UtcTime done = clock();
+    if (!written)
+        return SetResult{SetResult::Failed, second, done, Failure{Cause::Unwritable, session.port, comport::OpenError::Ok}};
+    return SetResult{SetResult::Sent, second, done, Failure{}};
+}

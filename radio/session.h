@@ -1,0 +1,87 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// One radio session, the same for the window and the command line: the port opened with
+// the radio's line settings, the pause, the CAT-mode command, the radio's answer judged
+// ANSWER_MS after that command, and the clock command sent as the next second begins.
+// It never waits longer than the pause and one read on its own: the window looks for the
+// answer from its timer, the command line waits for it with wait_for_answer.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "platform/platform.h"
+#include "radio/on_the_second.h"
+#include "serial/comport.h"
+
+// Why the radio's clock could not be set. messages.h has the sentence for each.
+enum class Cause {
+    Ok, // nothing went wrong
+    NoPort,     // no port was chosen ("NONE")
+    CannotOpen, // the port could not be opened: Failure::open says why
+    Unwritable, // a command could not be written to the port
+    Silent,     // the radio did not answer within ANSWER_MS of the CAT-mode command
+    PortGone,   // the port hung up or failed while the session waited for the answer
+    TooBusy,    // every try at the second woke too late to send it
+};
+
+// A cause with what the sentence needs: the port's path as it was tried, and for a port
+// that could not be opened, why.
+struct Failure {
+    Cause cause = Cause::Ok;
+    std::string port;
+    comport::OpenError open = comport::OpenError::Ok;
+};
+
+// Where the session is with the radio's answer to the CAT-mode command.
+enum class Answer {
+    NotConnected, // no port is open: none chosen, or it could not be opened
+    NotAsked,     // the port is open; the CAT-mode command has not been sent
+    Unwritable,   // the command could not be written
+    Waiting,      // the command is out, nothing has come back, ANSWER_MS have not passed
+    Answered,     // a byte came back within ANSWER_MS
+    Silent,       // nothing came back within ANSWER_MS
+    AnsweredLate, // a byte came back after the session had judged the radio silent
+    PortGone,     // the port hung up or failed: seen at the first look after it did
+};
+
+// Whether the answer can still change by looking at the line: Waiting, and Silent (a late
+// answer is still recorded).
+bool still_listening(Answer a);
+
+// A new session on `port`: opens it with the radio's line settings, releasing any port held
+// before, and drops what it had received. "NONE" only releases. Cause::Ok when open.
+Failure open_session(const std::string& port);
+// Ends the session and releases the port.
+void close_session();
+
+// Pauses CONNECT_PAUSE_MS for the radio, then sends the CAT-mode command; the answer wait
+// counts from the moment it was written. Waiting, or why there is nothing to wait for.
+Answer enter_cat_mode();
+// Looks at the line once (for at most the device's read time-out) and gives the answer
+// state: a byte is an answer; a port that hung up or failed is gone; nothing for ANSWER_MS
+// after the command is silence. The window calls it from its reply poll.
+Answer look_for_answer();
+// Looks until the answer is known, at most ANSWER_MS after the command: the command line.
+Answer wait_for_answer();
+// The answer state as the last look left it.
+Answer answer_state();
+// Why the session cannot set the radio now (Cause::Ok while it can, or may yet).
+Failure session_failure();
+
+// The set at the next second: waits for the UTC second after `current` to begin and sends
+// the radio that second at once.
+struct SetResult {
+    enum Outcome {
+        Sent,   // the command went out as the second began
+        Late,   // nothing was sent: every try woke too late (failure: TooBusy)
+        Failed, // nothing, or not all of it, was sent (failure says why)
+    };
+    Outcome outcome;
+    time_t second;             // the second named (Sent), or the last one tried
+    platform::UtcTime written; // Sent: when the write ended, on `clock`
+    Failure failure;
+};
+// Without an open port it returns Failed at once, with the session's failure.
+SetResult set_clock_at_next_second(time_t current, Utc_Clock clock = platform::utc_time);
