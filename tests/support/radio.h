@@ -3,7 +3,8 @@
 
 // The radio at the far end of a pseudo-terminal, as the code under test meets it: a thread of
 // its own reads everything written to the port, answers each CAT-mode command with one byte
-// (unless it is silent), and notes when each command's last byte arrived.
+// (at once, later, or never), can hang up or be unplugged, and notes when each command's last
+// byte arrived.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,8 +24,16 @@ namespace testsupport {
 
 class PtyRadio {
 public:
+    static constexpr int NEVER = -1;
+    // What the radio does, in milliseconds.
+    struct Script {
+        int answer_ms = 0;      // after each CAT-mode command's arrival
+        int hang_up_ms = NEVER; // after the first CAT-mode command's arrival
+        int unplug_ms = NEVER;  // after the radio starts, before any command
+    };
     enum Kind { Answering, Silent };
     explicit PtyRadio(Kind kind = Answering);
+    explicit PtyRadio(const Script& script);
     ~PtyRadio();
     PtyRadio(const PtyRadio&) = delete;
     PtyRadio& operator=(const PtyRadio&) = delete;
@@ -40,20 +49,21 @@ public:
         std::chrono::steady_clock::time_point steady;
     };
     // The commands received so far, after waiting up to `seconds` for there to be `count`.
-    std::vector<Command> commands(size_t count = 0, double seconds = 0);
-    // Stops listening, takes in what is still on its way, and gives every byte received.
+    std::vector<Command> commands(size_t count = 0, double seconds = 0) const;
+    // Stops the radio, takes in what is still on its way, and gives every byte received.
     std::string stop();
 
 private:
-    void listen();
+    void run();
     void take(const char* bytes, size_t n);
 
     Pty line;
-    const Kind kind;
-    std::mutex lock;
-    std::condition_variable arrived;
+    const Script script;
+    mutable std::mutex lock;
+    mutable std::condition_variable arrived;
     std::string got;
     std::vector<Command> done;
+    std::vector<std::chrono::steady_clock::time_point> answers_due;
     std::atomic<bool> stopping{false};
     std::thread worker;
 };
