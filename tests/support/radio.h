@@ -68,9 +68,12 @@ private:
     std::thread worker;
 };
 
-// Whether `c` is a clock command that reached the radio on the second it names: "T" and
-// that second right-aligned in ten characters, arriving no later than the sender's own rule
-// allows after the second began (ON_THE_SECOND_NS).
+// Whether `c` is a clock command that reached the radio in the second it names: "T" and the
+// second in which its last byte arrived, right-aligned in ten characters. The tighter rule,
+// that the command leaves within ON_THE_SECOND_NS of the second's start, is the sender's own
+// check when it wakes: test_clock tests it exactly on a scripted clock, and the end-to-end
+// tests against the simulated radio. A radio thread in the process under test sees the
+// bytes only when it is next scheduled, which on a busy machine can be later than that.
 ::testing::AssertionResult on_the_second(const PtyRadio::Command& c);
 
 } // namespace testsupport
