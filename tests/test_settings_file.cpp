@@ -350,7 +350,7 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
 {
     const char* home_before = getenv("HOME");
     const std::string saved_home = home_before ? home_before : "";
-    const fs::path data = dir / "ubitx.files";
+    const fs::path data = dir / "ubitx.files"; // where users' settings are: a new name would lose them
     const std::string prefs = (data / "ZORVSETIME.prefs").string();
     const std::string plain = (dir / "plain-file").string();
     std::ofstream(plain) << "x";
