@@ -125,7 +125,8 @@ void General_Callback()
 
 void ubitx_init_widgets()
 {
-    sel_comm_port->value(progstatus.serial_port.c_str());
+    // A stable name selects the port it points to now.
+    sel_comm_port->value(platform::port_behind_name(progstatus.serial_port).c_str());
     Information_Display_Area->buffer(Information_Text_buffer);
     init_comm_port();
 }
@@ -196,13 +197,20 @@ void get_message(void*)
         end_connecting(answer);
 }
 
+// Where the start-up scan looked, for the stable name of a pick.
+static std::string scan_dir, scan_sysroot, scan_udev_data;
+
 void select_serial_comm_port()
 {
-    progstatus.serial_port = sel_comm_port->value();
+    const std::string port = sel_comm_port->value();
+    progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
 }
 
-void init_port_combos(const std::string& dir, const std::string& sysroot)
+void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data)
 {
+    scan_dir = dir;
+    scan_sysroot = sysroot;
+    scan_udev_data = udev_data;
     ports_found = probe_serial_ports(dir, sysroot);
     sel_comm_port->clear();
     sel_comm_port->add("NONE");
@@ -214,12 +222,13 @@ void init_port_combos(const std::string& dir, const std::string& sysroot)
 
 void init_port_combos()
 {
-    init_port_combos(platform::serial_port_folder(), platform::serial_port_sysroot());
+    init_port_combos(platform::serial_port_folder(), platform::serial_port_sysroot(), platform::udev_data_folder());
 }
 
 void explain_ports()
 {
-    std::string text = port_window_text(ports_found, progstatus.serial_port, session_failure().open);
+    std::string text = port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port),
+                                        session_failure().open);
     // A label draws "@..." as a symbol; "@@" is a plain "@" (a device may name itself so).
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
         text.insert(at, 1, '@');

@@ -73,7 +73,8 @@ void Place_uBITX_Into_CAT_Mode();
 // handles events for up to a second. Without an open port it sends nothing and returns at
 // once.
 void Set_Time_Button_CB();
-// Stores the port list's shown text as the saved port (nothing calls it).
+// Stores the port list's shown port as the saved port, under a name that survives
+// renumbering (its serial/by-id/ or serial/by-path/ link) where it has one.
 void select_serial_comm_port();
 
 // Starts a radio session on the saved port: 0 when open, 1 when not. "NONE" releases any
@@ -88,9 +89,10 @@ void get_message(void*);
 // Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
 // keeps what the scan learned about every port for the port window's explanation.
 void init_port_combos();
-// The same for the serial ports in `dir`, described from the device tree under `sysroot`
-// (tests point both at their own folders).
-void init_port_combos(const std::string& dir, const std::string& sysroot);
+// The same for the serial ports in `dir`, described from the device tree under `sysroot`,
+// whose stable names come from udev's database under `udev_data` (tests point all three at
+// their own folders).
+void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data = "");
 // Sets the port window's explanation from the start-up scan and the latest connection attempt.
 void explain_ports();
 // Show (with an up-to-date explanation) and hide the port window.

@@ -111,9 +111,9 @@ Fl_Double_Window* make_colors_dialog()
     return w;
 }
 
-static void cb_sel_comm_port(Fl_ListBox* o, void*)
+static void cb_sel_comm_port(Fl_ListBox*, void*)
 {
-    progstatus.serial_port = o->value();
+    select_serial_comm_port();
     init_comm_port();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "cli/auto_set.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/session.h"
@@ -21,6 +22,8 @@ struct Options {
     bool force = false;
     bool has_port = false;
     std::string port;
+    std::string auto_set; // on, off or status; "" without --auto-set
+    int every = 0;        // --every MINUTES
 };
 
 std::string help_text(bool have_settings)
@@ -40,8 +43,14 @@ std::string help_text(bool have_settings)
     text += refuses ? "  --force         set the radio's clock even if the system clock is not synchronised\n"
                     : "  --force         accepted, and changes nothing: this system does not say whether\n"
                       "                  its clock is synchronised\n";
-    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n"
-            "  --version       print the version and exit\n"
+    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n";
+    if (auto_set_available())
+        text += "  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
+                "                  a udev rule for the adapter behind --port PATH (or the saved port)\n"
+                "  --every MINUTES with --auto-set on: set it again that often while it stays plugged in\n"
+                "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
+                "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n";
+    text += "  --version       print the version and exit\n"
             "  --help          print this help and exit\n"
             "\n"
             "Exit status: 0 when the radio answered and the clock command was written;\n"
@@ -64,6 +73,17 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
             o.list_ports = true;
         } else if (a == "--force") {
             o.force = true;
+        } else if (a == "--auto-set" || a == "--every") {
+            if (i + 1 >= argc)
+                return "option '" + a + "' needs " + (a == "--every" ? "MINUTES" : "on, off or status");
+            const std::string v = argv[++i];
+            if (a == "--auto-set" && v != "on" && v != "off" && v != "status")
+                return "option '--auto-set' takes on, off or status, not '" + printable(v) + "'";
+            if (a == "--auto-set")
+                o.auto_set = v;
+            else if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+                     (o.every = std::stoi(v)) < 1 || o.every > AUTO_SET_EVERY_MAX)
+                return "option '--every' takes a number of minutes from 1 to " + std::to_string(AUTO_SET_EVERY_MAX);
         } else if (a == "--port" || a.compare(0, 7, "--port=") == 0) {
             if (a == "--port" && i + 1 >= argc)
                 return "option '--port' needs a PATH";
@@ -79,12 +99,18 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
     }
     if (o.help || o.version)
         return "";
-    if (o.set_time && o.list_ports)
-        return "give either --set-time or --list-ports, not both";
+    if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) > 1)
+        return "give one of --set-time, --list-ports and --auto-set";
+    if (o.every && o.auto_set != "on")
+        return "--every goes with --auto-set on";
+    if (!o.auto_set.empty() && (o.force || (o.has_port && o.auto_set == "status")))
+        return std::string(o.force ? "--force" : "--port") + " does not go with --auto-set " + o.auto_set;
+    if (!o.auto_set.empty())
+        return "";
     if (!o.set_time && (o.has_port || o.force))
         return "--port and --force go with --set-time";
     if (!o.set_time && !o.list_ports)
-        return "nothing to do: give --set-time or --list-ports";
+        return "nothing to do: give --set-time, --list-ports or --auto-set";
     if (o.set_time && !o.has_port && !have_settings)
         return "--set-time needs --port PATH here";
     return "";
@@ -166,9 +192,13 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
 int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, const std::string& sysroot)
 {
     int listed = 0;
+    bool portless = false;
     for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
         using comport::OpenError;
-        if (p.state == OpenError::Ok) {
+        if (!p.no_port.empty()) {
+            report_failure(err, p.no_port);
+            portless = true;
+        } else if (p.state == OpenError::Ok) {
             out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
@@ -176,7 +206,8 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             report_failure(err, open_error_text(p.state, p.name));
         }
     }
-    if (listed == 0)
+    // An adapter without a port has said why already: "plug it in" would be wrong.
+    if (listed == 0 && !portless)
         report_failure(err, "no serial port can be opened now: plug in the radio's USB cable.");
     out.flush();
     return 0;
@@ -201,5 +232,19 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     }
     if (o.list_ports)
         return list_ports(out, err, platform::serial_port_folder(), platform::serial_port_sysroot());
+    if (!o.auto_set.empty()) {
+        const AutoSetRequest request{o.auto_set == "on"    ? AutoSetRequest::On
+                                     : o.auto_set == "off" ? AutoSetRequest::Off
+                                                           : AutoSetRequest::Status,
+                                     o.port, o.every};
+        auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
+        auto set_now = [&](const std::string& port, std::ostream& e) {
+            Options s;
+            s.set_time = s.has_port = true;
+            s.port = port;
+            return set_time(s, out, e, saved_port);
+        };
+        return auto_set(request, out, err, auto_set_places(), auto_set_system(saved, set_now));
+    }
     return set_time(o, out, err, saved_port);
 }

@@ -26,3 +26,22 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz
                    DEPENDS ${CMAKE_BINARY_DIR}/man/zorvsetime.1)
 add_custom_target(manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/man/zorvsetime.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The template service that the udev rule of `zorvsetime --auto-set on` asks for, where systemd
+# finds it: the system's own unit folder for a /usr install (Debian 12 still keeps it in
+# /lib), PREFIX/lib/systemd/system for another prefix. Nothing enables it.
+if(NOT ZORV_SYSTEMD_UNIT_DIR)
+  set(ZORV_SYSTEMD_UNIT_DIR ${CMAKE_INSTALL_PREFIX}/lib/systemd/system)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    find_package(PkgConfig QUIET)
+    if(PKG_CONFIG_FOUND)
+      pkg_get_variable(zorv_unit_dir systemd systemdsystemunitdir)
+    endif()
+    if(zorv_unit_dir)
+      set(ZORV_SYSTEMD_UNIT_DIR ${zorv_unit_dir})
+    endif()
+  endif()
+endif()
+set(ZORV_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
+configure_file(data/zorvsetime-set-time@.service.in ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service DESTINATION ${ZORV_SYSTEMD_UNIT_DIR})

@@ -52,6 +52,41 @@ std::string serial_port_sysroot();
 // group that owns the device.
 std::string serial_port_access_advice(const std::string& device);
 
+// A USB serial adapter that is plugged in but has no serial port, and why.
+struct AdapterWithoutPort {
+    enum Why {
+        HeldThroughUsbfs, // a program claimed its interface (brltty, for one)
+        NoDriver,         // no driver is bound to it
+    };
+    std::string description; // as serial_port_description gives a USB adapter's
+    Why why;
+    std::string module;      // the kernel module that drives it, where known ("ch341")
+};
+// The USB serial adapters of the device tree under `sysroot` that have no serial port.
+std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& sysroot);
+
+// udev's database ("/run/udev/data"; "" where the system has none).
+std::string udev_data_folder();
+// What udev recorded for the tty `name` (ttyUSB0) of the device tree under `sysroot`, from its
+// database under `udev_data`: its properties and the links it made to it (relative to the
+// device folder, such as serial/by-id/usb-FTDI_...). Empty when udev keeps no record.
+struct UdevRecord {
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::vector<std::string> links;
+    // A property's value, "" when it has none.
+    std::string property(const std::string& key) const;
+};
+UdevRecord udev_record(const std::string& name, const std::string& sysroot, const std::string& udev_data);
+
+// A name for the serial port `device` (in the device folder `dev`, "/dev") that stays the
+// same whichever order adapters are plugged in: its serial/by-id/ link when no other port
+// present has a claim on the same one, else its serial/by-path/ link, else `device` itself.
+std::string stable_port_name(const std::string& device, const std::string& dev, const std::string& sysroot,
+                             const std::string& udev_data);
+// The port a saved name stands for now: the device a serial/by-id/ or serial/by-path/ link
+// points to, or the name itself (a kernel name, or a link that points nowhere).
+std::string port_behind_name(const std::string& name);
+
 // A moment on the UTC clock, to the clock's full resolution.
 struct UtcTime {
     int64_t sec;  // seconds since 1970-01-01 00:00:00 UTC

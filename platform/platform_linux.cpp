@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -171,6 +172,15 @@ std::string board_port_description(const std::string& name, const std::string& s
     return "the board's own serial port" + (extra.empty() ? "" : " (" + extra + ")");
 }
 
+// A USB device folder's maker, product and ids, as a port's description gives them.
+std::string usb_description(const std::string& dir)
+{
+    std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
+    std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
+    std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
+    return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
+}
+
 } // namespace
 
 std::string serial_port_description(const std::string& device, const std::string& sysroot)
@@ -188,10 +198,7 @@ std::string serial_port_description(const std::string& device, const std::string
         std::string board = board_port_description(name, sysroot);
         return board.empty() ? "built-in serial port" : board;
     }
-    std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
-    std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
-    std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
-    return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
+    return usb_description(dir);
 }
 
 bool serial_port_plugged_in(const std::string& device, const std::string& sysroot)
@@ -227,6 +234,191 @@ std::string serial_port_access_advice(const std::string& device)
             if (std::string(g->gr_name) != "tty")
                 name = g->gr_name;
     return "add your user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
+}
+
+namespace {
+
+// USB serial chips that a usb-serial driver of the kernel takes, by vendor and product id.
+struct SerialChip {
+    const char* vendor;
+    const char* product;
+    const char* module;
+};
+const SerialChip serial_chips[] = {
+    {"1a86", "7523", "ch341"},    {"1a86", "5523", "ch341"},    {"1a86", "7522", "ch341"},
+    {"0403", "6001", "ftdi_sio"}, {"0403", "6010", "ftdi_sio"}, {"0403", "6011", "ftdi_sio"},
+    {"0403", "6014", "ftdi_sio"}, {"0403", "6015", "ftdi_sio"}, {"10c4", "ea60", "cp210x"},
+    {"10c4", "ea70", "cp210x"},   {"10c4", "ea71", "cp210x"},   {"067b", "2303", "pl2303"},
+    {"067b", "23a3", "pl2303"},
+};
+
+std::vector<std::string> folder_names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Has the USB interface folder a tty below it: usb-serial's port (ttyUSB0/) or cdc-acm's (tty/)?
+bool interface_has_tty(const std::string& dir)
+{
+    for (const std::string& name : folder_names(dir))
+        if (name == "tty" || name.compare(0, 6, "ttyUSB") == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& sysroot)
+{
+    std::vector<AdapterWithoutPort> found;
+    if (sysroot.empty())
+        return found;
+    const std::string bus = sysroot + "/bus/usb/devices";
+    for (const std::string& name : folder_names(bus)) {
+        char real[PATH_MAX];
+        if (name.find(':') == std::string::npos || !realpath((bus + "/" + name).c_str(), real))
+            continue; // a device, not one of its interfaces
+        const std::string intf = real, device = intf.substr(0, intf.rfind('/'));
+        std::string module;
+        const std::string vendor = attribute(device + "/idVendor"), product = attribute(device + "/idProduct");
+        for (const SerialChip& chip : serial_chips)
+            if (vendor == chip.vendor && product == chip.product)
+                module = chip.module;
+        // The control interface of a modem-class (CDC ACM) device, an Arduino's say.
+        if (attribute(intf + "/bInterfaceClass") == "02" && attribute(intf + "/bInterfaceSubClass") == "02")
+            module = "cdc_acm";
+        if (module.empty() || interface_has_tty(intf))
+            continue;
+        char driver[PATH_MAX];
+        if (!realpath((intf + "/driver").c_str(), driver))
+            found.push_back(AdapterWithoutPort{usb_description(device), AdapterWithoutPort::NoDriver, module});
+        else if (base_name(driver) == "usbfs")
+            found.push_back(AdapterWithoutPort{usb_description(device), AdapterWithoutPort::HeldThroughUsbfs, module});
+        // Any other driver may still be making its port: not ours to judge.
+    }
+    return found;
+}
+
+std::string udev_data_folder()
+{
+    return "/run/udev/data";
+}
+
+std::string UdevRecord::property(const std::string& key) const
+{
+    for (const auto& p : properties)
+        if (p.first == key)
+            return p.second;
+    return "";
+}
+
+UdevRecord udev_record(const std::string& name, const std::string& sysroot, const std::string& udev_data)
+{
+    UdevRecord record;
+    // udev files a character device under its numbers: c188:0.
+    const std::string numbers = attribute(sysroot + "/class/tty/" + name + "/dev");
+    if (udev_data.empty() || name.empty() || name.find('/') != std::string::npos || name[0] == '.' ||
+        numbers.find_first_not_of("0123456789:") != std::string::npos || numbers.empty())
+        return record;
+    std::ifstream in(udev_data + "/c" + numbers);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 2, "E:") == 0) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos)
+                record.properties.emplace_back(line.substr(2, eq - 2), line.substr(eq + 1));
+        } else if (line.compare(0, 2, "S:") == 0) {
+            record.links.push_back(line.substr(2));
+        }
+    }
+    return record;
+}
+
+namespace {
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Does a tty other than `name` have a claim on the device link `link`? Two adapters with the
+// same serial number, or with none, both ask udev for one by-id name; the last plugged in gets it.
+bool link_claimed_by_another(const std::string& link, const std::string& name, const std::string& sysroot,
+                             const std::string& udev_data)
+{
+    for (const std::string& other : folder_names(sysroot + "/class/tty")) {
+        if (other == name || other.compare(0, 3, "tty") != 0)
+            continue;
+        const UdevRecord r = udev_record(other, sysroot, udev_data);
+        if (std::find(r.links.begin(), r.links.end(), link) != r.links.end())
+            return true;
+    }
+    return false;
+}
+
+// A path with its "." and ".." steps taken out, without asking the file system.
+std::string lexically_normal(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (path[0] != '/')
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out = path[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? "/" : "") + parts[i];
+    return out.empty() ? "." : out;
+}
+
+} // namespace
+
+std::string stable_port_name(const std::string& device, const std::string& dev, const std::string& sysroot,
+                             const std::string& udev_data)
+{
+    const std::string name = base_name(port_behind_name(device));
+    const UdevRecord mine = udev_record(name, sysroot, udev_data);
+    for (const char* kind : {"serial/by-id/", "serial/by-path/"})
+        for (const std::string& link : mine.links)
+            if (link.compare(0, strlen(kind), kind) == 0 && same_file(dev + "/" + link, device) &&
+                !link_claimed_by_another(link, name, sysroot, udev_data))
+                return dev + "/" + link;
+    return device;
+}
+
+std::string port_behind_name(const std::string& name)
+{
+    if (name.find("/serial/by-id/") == std::string::npos && name.find("/serial/by-path/") == std::string::npos)
+        return name;
+    char target[PATH_MAX];
+    ssize_t n = readlink(name.c_str(), target, sizeof(target) - 1);
+    if (n <= 0)
+        return name;
+    target[n] = '\0';
+    std::string to = target;
+    if (to[0] != '/')
+        to = name.substr(0, name.rfind('/') + 1) + to;
+    return lexically_normal(to);
 }
 
 UtcTime utc_time()

@@ -90,6 +90,37 @@ std::string serial_port_access_advice(const std::string&)
     return "ask the computer's administrator for access to it";
 }
 
+// Windows keeps no udev, no device links and no usbfs: a COM name is the only name.
+std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
+{
+    return {};
+}
+
+std::string udev_data_folder()
+{
+    return "";
+}
+
+std::string UdevRecord::property(const std::string&) const
+{
+    return "";
+}
+
+UdevRecord udev_record(const std::string&, const std::string&, const std::string&)
+{
+    return {};
+}
+
+std::string stable_port_name(const std::string& device, const std::string&, const std::string&, const std::string&)
+{
+    return device;
+}
+
+std::string port_behind_name(const std::string& name)
+{
+    return name;
+}
+
 UtcTime utc_time()
 {
     // 100 ns steps since 1601-01-01; GetSystemTimeAsFileTime would tick only every 15.6 ms.

@@ -76,6 +76,17 @@ std::string clock_health_text(const platform::ClockHealth& health)
     return "System clock state unknown";
 }
 
+std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter)
+{
+    const std::string has_none = adapter.description + " is plugged in but has no serial port: ";
+    if (adapter.why == platform::AdapterWithoutPort::HeldThroughUsbfs)
+        return has_none + "a program holds it through usbfs, most often the braille service brltty (Ubuntu 22.04's "
+                          "takes CH340 adapters); remove it with sudo apt remove brltty, or stop it with sudo "
+                          "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
+    return has_none + "no driver is bound to it; load one with sudo modprobe " + adapter.module +
+           ", then plug the radio in again.";
+}
+
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
                              comport::OpenError chosen_error)
 {
@@ -86,7 +97,12 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     const PortFound* mine = nullptr;
     const PortFound* denied = nullptr;
     const PortFound* busy = nullptr;
+    const PortFound* portless = nullptr;
     for (const PortFound& p : found) {
+        if (!p.no_port.empty()) {
+            portless = portless ? portless : &p;
+            continue;
+        }
         usable = usable || p.state == OpenError::Ok;
         if (p.name == chosen)
             mine = &p;
@@ -103,6 +119,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     bool lost = picked && chosen_error == OpenError::Missing;
     std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
                           : busy ? open_error_text(OpenError::Busy, busy->name)
+                          : portless ? portless->no_port
                           : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
                           : lost ? open_error_text(OpenError::Missing, chosen)
                           : !picked ? "Pick the radio's port from the list."

@@ -27,6 +27,9 @@ std::string open_error_text(comport::OpenError why, const std::string& port);
 // The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
 std::string clock_health_text(const platform::ClockHealth& health);
 
+// Why a USB serial adapter has no port and what to do about it, as one sentence.
+std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter);
+
 // The port window's explanation, from the scan made at start-up and the latest connection
 // attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
 // the radio, or else what the system says about the chosen port.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "radio/messages.h"
 
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
 // released at once.
@@ -38,6 +39,8 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
+    for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
+        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, adapter_without_port_text(a)});
     return found;
 }
 

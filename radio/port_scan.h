@@ -18,10 +18,13 @@ struct PortFound {
     comport::OpenError state;
     std::string description;
     bool plugged_in = false;
+    // A USB serial adapter that is plugged in but has no port: why, as a sentence ("" for a
+    // port). Its name is then "" and its state Missing.
+    std::string no_port = "";
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's), probed
 // now and released again, described from the device tree under `sysroot`, sorted as the
-// port list sorts them.
+// port list sorts them; then the USB serial adapters of that tree that have no port.
 std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
 // The names of the ports in a scan that can be opened, in the scan's order.
 std::vector<std::string> usable_ports(const std::vector<PortFound>& found);

@@ -294,6 +294,49 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
 
 // The port window as the user meets it: the start-up scan of a folder of ports described
 // by a device tree, a connection to the chosen port, and the window the watchdog opens.
+// A pick is saved under a name that follows the adapter, which selects its port at the next
+// start whatever the kernel calls it then; a name that points nowhere is "not there".
+TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
+{
+    testsupport::TempDir folder("zorv-dev");
+    const std::string dev = folder.path, sys = dev + "/.sys", udev = dev + "/.udev";
+    testsupport::SysfsFixture tree(sys);
+    const std::string by_id = dev + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    tree.udev_record(udev, "ttyUSB1", {{"ID_SERIAL_SHORT", "A50285BI"}},
+                     {"serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"});
+    std::filesystem::create_directories(dev + "/serial/by-id");
+    Pty radio, gps;
+    ASSERT_EQ(symlink(radio.path().c_str(), (dev + "/ttyUSB1").c_str()), 0);
+    ASSERT_EQ(symlink("../../ttyUSB1", by_id.c_str()), 0);
+
+    init_port_combos(dev, sys, udev);
+    pick(dev + "/ttyUSB1");
+    EXPECT_EQ(progstatus.serial_port, by_id);
+    EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command) << "connected through the stable name";
+
+    // The next start: a GPS took ttyUSB1, the radio is ttyUSB2 now.
+    Close_Serial();
+    for (const char* name : {"/ttyUSB1", "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"})
+        std::filesystem::remove(dev + name);
+    ASSERT_EQ(symlink(gps.path().c_str(), (dev + "/ttyUSB1").c_str()), 0);
+    ASSERT_EQ(symlink(radio.path().c_str(), (dev + "/ttyUSB2").c_str()), 0);
+    ASSERT_EQ(symlink("../../ttyUSB2", by_id.c_str()), 0);
+    init_port_combos(dev, sys, udev);
+    ubitx_init_widgets();
+    EXPECT_EQ(std::string(sel_comm_port->value()), dev + "/ttyUSB2");
+    EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command);
+    EXPECT_EQ(gps.read_quiet(), "") << "the GPS gets nothing";
+
+    // Unplugged: the name points nowhere.
+    Close_Serial();
+    std::filesystem::remove(by_id);
+    init_port_combos(dev, sys, udev);
+    ubitx_init_widgets();
+    until_watchdog_expires();
+    EXPECT_STREQ(port_explanation->label(),
+                 (by_id + " is not there: plug in the radio's USB cable, or choose another port.").c_str());
+}
+
 TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 {
     testsupport::TempDir folder("zorv-dev");

@@ -69,10 +69,20 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--set-time", "now"}, "unexpected argument 'now'"},
         {{"--set-time", "--port"}, "option '--port' needs a PATH"},
         {{"--set-time", "--port="}, "option '--port' needs a PATH"},
-        {{"--set-time", "--list-ports"}, "give either --set-time or --list-ports, not both"},
+        {{"--set-time", "--list-ports"}, "give one of --set-time, --list-ports and --auto-set"},
         {{"--port", "/dev/ttyUSB0"}, "--port and --force go with --set-time"},
         {{"--force", "--list-ports"}, "--port and --force go with --set-time"},
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
+        {{"--auto-set"}, "option '--auto-set' needs on, off or status"},
+        {{"--auto-set", "yes"}, "option '--auto-set' takes on, off or status, not 'yes'"},
+        {{"--auto-set", "on", "--every", "0"}, "option '--every' takes a number of minutes from 1 to 1440"},
+        {{"--auto-set", "on", "--every", "1441"}, "option '--every' takes a number of minutes from 1 to 1440"},
+        {{"--auto-set", "on", "--every", "5m"}, "option '--every' takes a number of minutes from 1 to 1440"},
+        {{"--auto-set", "off", "--every", "5"}, "--every goes with --auto-set on"},
+        {{"--set-time", "--every", "5"}, "--every goes with --auto-set on"},
+        {{"--auto-set", "status", "--port", "/dev/ttyUSB0"}, "--port does not go with --auto-set status"},
+        {{"--auto-set", "on", "--force"}, "--force does not go with --auto-set on"},
+        {{"--auto-set", "on", "--set-time"}, "give one of --set-time, --list-ports and --auto-set"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -88,7 +98,8 @@ TEST_F(CommandLine, HelpAndVersion)
     Outcome help = run({"--set-time", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--version", "--help"})
+    for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--auto-set on", "--every MINUTES",
+                               "--auto-set off", "--auto-set status", "--version", "--help"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("default: the port the window saved"), std::string::npos);
 

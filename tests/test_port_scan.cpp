@@ -303,3 +303,104 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
 }
 
 } // namespace
+
+namespace {
+
+// A USB serial adapter with no port says why: a program holds it through usbfs (brltty), or
+// no driver is bound. Adapters with their port, and USB devices that are no serial adapter,
+// say nothing.
+TEST_F(PortScan, AnAdapterWithoutAPortIsExplained)
+{
+    const std::string sys = dev + "/.sys", usb = SysfsFixture::usb_bus;
+    SysfsFixture tree(sys);
+    tree.usb_device(usb + "/1-6", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+    tree.usb_interface(usb + "/1-6/1-6:1.0", "usbfs");
+    tree.usb_device(usb + "/1-7", "10c4", "ea60", "Silicon Labs", "CP2102 USB to UART Bridge Controller");
+    tree.usb_interface(usb + "/1-7/1-7:1.0", "");
+    tree.usb_device(usb + "/1-8", "046d", "c52b", "Logitech", "USB Receiver"); // no serial adapter
+    tree.usb_interface(usb + "/1-8/1-8:1.0", "");
+    tree.usb_device(usb + "/1-9", "2e8a", "000a", "", "Pico"); // a modem-class (CDC ACM) device
+    tree.usb_interface(usb + "/1-9/1-9:1.0", "");
+    std::ofstream(sys + "/" + usb + "/1-9/1-9:1.0/bInterfaceClass") << "02\n";
+    std::ofstream(sys + "/" + usb + "/1-9/1-9:1.0/bInterfaceSubClass") << "02\n";
+
+    using A = platform::AdapterWithoutPort;
+    const std::vector<A> found = platform::serial_adapters_without_port(sys);
+    ASSERT_EQ(found.size(), 3u);
+    const std::string held = "QinHeng Electronics USB Serial (1a86:7523) is plugged in but has no serial port: a "
+                             "program holds it through usbfs, most often the braille service brltty (Ubuntu 22.04's "
+                             "takes CH340 adapters); remove it with sudo apt remove brltty, or stop it with sudo "
+                             "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
+    const std::string unbound = "Silicon Labs CP2102 USB to UART Bridge Controller (10c4:ea60) is plugged in but has "
+                                "no serial port: no driver is bound to it; load one with sudo modprobe cp210x, then "
+                                "plug the radio in again.";
+    EXPECT_EQ(adapter_without_port_text(found[0]), held);
+    EXPECT_EQ(adapter_without_port_text(found[1]), unbound);
+    EXPECT_EQ(found[2].why, A::NoDriver);
+    EXPECT_EQ(found[2].module, "cdc_acm");
+
+    // --list-ports and the port window say it too; the window puts it before a lost port.
+    Pty other;
+    link("ttyS0", other.path());
+    std::ostringstream out, err;
+    EXPECT_EQ(list_ports(out, err, dev, sys), 0);
+    EXPECT_EQ(out.str(), dev + "/ttyS0\tbuilt-in serial port\n");
+    EXPECT_EQ(err.str().substr(0, 12 + held.size() + 1), "zorvsetime: " + held + "\n");
+    const std::vector<PortFound> scan = probe_serial_ports(dev, sys);
+    EXPECT_EQ(usable_ports(scan), std::vector<std::string>{dev + "/ttyS0"});
+    for (const std::string& chosen : {std::string("NONE"), dev + "/ttyUSB0"})
+        EXPECT_EQ(port_window_text(scan, chosen, chosen == "NONE" ? comport::OpenError::Ok : comport::OpenError::Missing),
+                  held)
+            << chosen;
+    EXPECT_TRUE(platform::serial_adapters_without_port(dev + "/no-such-tree").empty());
+
+    // No port at all: the adapters say why, and nothing asks to plug in what is plugged in.
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(list_ports(none_out, none_err, dev + "/missing", sys), 0);
+    EXPECT_EQ(none_out.str(), "");
+    EXPECT_EQ(none_err.str().find("plug in the radio's USB cable"), std::string::npos) << none_err.str();
+    EXPECT_EQ(none_err.str().find("zorvsetime: " + held), 0u);
+}
+
+// The name a pick is saved under: the by-id link when no other adapter claims it, else the
+// by-path link, else the kernel name; and what a saved name stands for now.
+TEST_F(PortScan, AStableNameFollowsTheAdapter)
+{
+    const std::string sys = dev + "/.sys", udev = dev + "/.udev";
+    SysfsFixture tree(sys);
+    std::filesystem::create_directories(dev + "/serial/by-id");
+    std::filesystem::create_directories(dev + "/serial/by-path");
+    for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyACM0"})
+        std::ofstream(dev + "/" + name) << "";
+    const std::string ftdi = "serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string ch340 = "serial/by-id/usb-1a86_USB_Serial-if00-port0"; // two adapters, no serial number
+    const std::string path0 = "serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0";
+    const std::string path2 = "serial/by-path/pci-0000:00:14.0-usb-0:4:1.0-port0";
+    tree.udev_record(udev, "ttyUSB1", {{"ID_SERIAL_SHORT", "A50285BI"}}, {ftdi});
+    tree.udev_record(udev, "ttyUSB0", {}, {ch340, path0});
+    tree.udev_record(udev, "ttyUSB2", {}, {ch340, path2});
+    ASSERT_EQ(symlink("../../ttyUSB1", (dev + "/" + ftdi).c_str()), 0);
+    ASSERT_EQ(symlink("../../ttyUSB2", (dev + "/" + ch340).c_str()), 0); // the last one plugged in has it
+    ASSERT_EQ(symlink("../../ttyUSB0", (dev + "/" + path0).c_str()), 0);
+    ASSERT_EQ(symlink("../../ttyUSB2", (dev + "/" + path2).c_str()), 0);
+
+    struct Case {
+        std::string picked, saved;
+    };
+    const Case cases[] = {
+        {dev + "/ttyUSB1", dev + "/" + ftdi},  // by its serial number
+        {dev + "/ttyUSB0", dev + "/" + path0}, // the shared by-id name is the other one's now
+        {dev + "/ttyUSB2", dev + "/" + path2}, // it has the shared name, but may lose it
+        {dev + "/ttyACM0", dev + "/ttyACM0"},  // udev keeps no record of it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::stable_port_name(c.picked, dev, sys, udev), c.saved) << c.picked;
+        EXPECT_EQ(platform::port_behind_name(c.saved), c.picked) << c.saved;
+    }
+    EXPECT_EQ(platform::stable_port_name(dev + "/ttyUSB1", dev, sys, ""), dev + "/ttyUSB1") << "without udev";
+    const std::string gone = dev + "/serial/by-id/usb-FTDI_FT232R_USB_UART_GONE-if00-port0";
+    EXPECT_EQ(platform::port_behind_name(gone), gone) << "a link to nothing is not there, like any missing port";
+    EXPECT_EQ(platform::port_behind_name("/dev/ttyUSB0"), "/dev/ttyUSB0") << "settings of earlier versions";
+}
+
+} // namespace

@@ -40,6 +40,10 @@ SysfsFixture::SysfsFixture(const std::string& root, Board board) : root(root)
     tty("ttyUSB2", usb + "/1-4/1-4:1.0/ttyUSB2");
     usb_device(usb + "/1-5", "1a86", "55d4", "", "USB Single Serial");
     tty("ttyACM1", usb + "/1-5/1-5:1.0");
+    // On the USB bus too, with their drivers: no adapter here is without its port.
+    usb_interface(usb + "/1-1/1-1:1.0", "ch341");
+    usb_interface(usb + "/1-2/1-2:1.0", "cdc_acm");
+    usb_interface(usb + "/1-3/1-3:1.0", "ftdi_sio");
     tty("ttyS0", "devices/pnp0/00:01", "4");          // a 16550A the firmware names
     tty("ttyS4", "devices/platform/serial8250", "0"); // an empty UART slot
     tty("ttyAMA0", "devices/platform/soc/fe201000.serial", "83");
@@ -102,10 +106,61 @@ void SysfsFixture::usb_device(const std::string& dir, const std::string& vendor,
         file(dir + "/product", product);
 }
 
+// The device numbers Linux gives a tty of that name: ttyUSB3 is 188:3.
+static std::string tty_numbers(const std::string& name)
+{
+    size_t digits = name.find_first_of("0123456789");
+    int n = digits == std::string::npos ? 0 : std::stoi(name.substr(digits));
+    const std::string kind = name.substr(0, digits);
+    if (kind == "ttyUSB")
+        return "188:" + std::to_string(n);
+    if (kind == "ttyACM")
+        return "166:" + std::to_string(n);
+    if (kind == "ttyAMA")
+        return "204:" + std::to_string(64 + n);
+    return "4:" + std::to_string(64 + n);
+}
+
+void SysfsFixture::udev_record(const std::string& udev_data, const std::string& name,
+                               const std::vector<std::pair<std::string, std::string>>& properties,
+                               const std::vector<std::string>& links)
+{
+    std::string text;
+    for (const std::string& l : links)
+        text += "S:" + l + "\n";
+    text += "I:1234567\n";
+    for (const auto& p : properties)
+        text += "E:" + p.first + "=" + p.second + "\n";
+    text += "G:systemd\nQ:systemd\nV:1\n";
+    std::error_code ec;
+    std::filesystem::create_directories(udev_data, ec);
+    std::ofstream(udev_data + "/c" + tty_numbers(name), std::ios::binary) << text;
+}
+
+void SysfsFixture::usb_interface(const std::string& dir, const std::string& driver)
+{
+    const std::string intf = dir.substr(dir.rfind('/') + 1);
+    std::error_code ec;
+    std::filesystem::create_directories(root + "/" + dir, ec);
+    std::filesystem::create_directories(root + "/bus/usb/devices", ec);
+    if (!driver.empty())
+        std::filesystem::create_directories(root + "/bus/usb/drivers/" + driver, ec);
+    ASSERT_FALSE(ec) << root;
+    std::string up = "../../../";
+    ASSERT_EQ(symlink((up + dir).c_str(), (root + "/bus/usb/devices/" + intf).c_str()), 0);
+    if (driver.empty())
+        return;
+    std::string back;
+    for (char c : dir + "/")
+        if (c == '/')
+            back += "../";
+    ASSERT_EQ(symlink((back + "bus/usb/drivers/" + driver).c_str(), (root + "/" + dir + "/driver").c_str()), 0);
+}
+
 void SysfsFixture::tty(const std::string& name, const std::string& device_dir, const std::string& type)
 {
     std::string own = device_dir + "/tty/" + name;
-    file(own + "/dev", "188:0");
+    file(own + "/dev", tty_numbers(name));
     if (!type.empty())
         file(own + "/type", type);
     std::string device_name = device_dir.substr(device_dir.rfind('/') + 1);

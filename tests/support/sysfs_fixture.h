@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -33,6 +35,14 @@ public:
     // A tty called `name` below the device folder `device_dir`; `type` is the serial core's
     // UART type, when the port has one.
     void tty(const std::string& name, const std::string& device_dir, const std::string& type = "");
+
+    // udev's database record (under `udev_data`) of the tty `name` of this tree.
+    void udev_record(const std::string& udev_data, const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& properties,
+                     const std::vector<std::string>& links);
+    // A USB interface folder (below root, such as .../1-6/1-6:1.0), listed on the USB bus,
+    // bound to `driver` ("usbfs", "ch341", ...) or to none ("").
+    void usb_interface(const std::string& dir, const std::string& driver);
 
     // The USB bus the standard devices hang on.
     static const char* const usb_bus;

@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// --auto-set: a udev rule per chosen USB serial adapter, so that systemd sets the radio's
+// clock whenever the adapter is plugged in (and again every few minutes with --every).
+// One source file per system: auto_set_linux.cpp does the work, auto_set_win32.cpp says
+// it is not there. No toolkit here.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct AutoSetRequest {
+    enum Action { On, Off, Status };
+    Action action;
+    std::string port;      // the adapter's port; "" for the saved one (on) or every adapter (off)
+    int every_minutes = 0; // on: set the radio again this often while plugged in; 0 never
+};
+
+// The longest --every, a day.
+constexpr int AUTO_SET_EVERY_MAX = 24 * 60;
+
+// Where it reads and writes: the system's own folders, or a test's.
+struct AutoSetPlaces {
+    std::string sysroot;   // the device tree ("/sys")
+    std::string udev_data; // udev's database ("/run/udev/data")
+    std::string rules;     // udev's rules folder ("/etc/udev/rules.d")
+    std::string units;     // systemd's folder for the administrator's units ("/etc/systemd/system")
+};
+
+// What it asks of the running system; tests record the calls instead.
+struct AutoSetSystem {
+    std::function<bool()> is_root;
+    // Runs a system command (udevadm, systemctl) to its end: its exit status, -1 when it
+    // could not be run.
+    std::function<int(const std::vector<std::string>& argv)> run;
+    // The saved port ("" after saying on `err` why there is none).
+    std::function<std::string(std::ostream& err)> saved_port;
+    // Sets the radio's clock now on `port`, as --set-time does: its exit status; why not, on `err`.
+    std::function<int(const std::string& port, std::ostream& err)> set_now;
+};
+
+// False where --auto-set only says it is not there (Windows).
+bool auto_set_available();
+// The system's own folders.
+AutoSetPlaces auto_set_places();
+// The system's own commands; the saved port and the clock setting come from the command line.
+AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
+                              std::function<int(const std::string&, std::ostream&)> set_now);
+
+// Carries out the request: 0 done; 1 not done, with one line on `err` saying why and what to
+// do. What it did goes to `out`.
+int auto_set(const AutoSetRequest& request, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
+             const AutoSetSystem& system);

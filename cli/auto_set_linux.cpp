@@ -1,0 +1,767 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// --auto-set on Linux: one udev rule file holds a line per chosen adapter. Each line keeps
+// modem managers away from it and asks systemd for zorvsetime-set-time@<tty>.service (and a
+// timer for --every) when it appears. Everything in a line comes from the device, so only
+// values of a strict character set go in: no device can add a key of its own.
+
+#include "cli/auto_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "radio/messages.h"
+
+namespace {
+
+const char RULE_FILE[] = "70-zorvsetime.rules";
+const char SERVICE[] = "zorvsetime-set-time@%k.service";
+const char ADAPTER_COMMENT[] = "# adapter: ";
+
+std::string timer_template(int minutes)
+{
+    return "zorvsetime-every-" + std::to_string(minutes) + "min@.timer";
+}
+
+// What may stand between the quotes of a rule: letters, digits and . _ : + -. No quote,
+// comma, backslash, glob character ( * ? [ | ) or udev substitution ( $ % ).
+bool rule_safe(const std::string& value)
+{
+    if (value.empty() || value.size() > 128)
+        return false;
+    for (unsigned char c : value)
+        if (!isalnum(c) && !strchr("._:+-", c))
+            return false;
+    return true;
+}
+
+bool hex4(const std::string& value)
+{
+    return value.size() == 4 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// One chosen adapter, as its rule line matches it.
+struct Entry {
+    std::string vendor, model;
+    bool by_serial = true;     // by its serial number; else by its USB path
+    std::string value;         // the serial number or the USB path
+    std::string interface_num; // by serial: which interface of the device ("00"); may be ""
+    int every = 0;
+
+    bool same_adapter(const Entry& o) const
+    {
+        return vendor == o.vendor && model == o.model && by_serial == o.by_serial && value == o.value &&
+               interface_num == o.interface_num;
+    }
+    std::string line() const
+    {
+        std::string l = "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"" + vendor +
+                        "\", ENV{ID_MODEL_ID}==\"" + model + "\", ";
+        l += by_serial ? "ENV{ID_SERIAL_SHORT}==\"" + value + "\", " : "ENV{ID_PATH}==\"" + value + "\", ";
+        if (!interface_num.empty())
+            l += "ENV{ID_USB_INTERFACE_NUM}==\"" + interface_num + "\", ";
+        l += "ENV{ID_MM_DEVICE_IGNORE}=\"1\", TAG+=\"systemd\", ENV{SYSTEMD_WANTS}+=\"" + std::string(SERVICE) + "\"";
+        if (every)
+            l += ", ENV{SYSTEMD_WANTS}+=\"" + timer_unit("%k") + "\"";
+        return l;
+    }
+    std::string timer_unit(const std::string& tty) const
+    {
+        std::string t = timer_template(every);
+        return t.insert(t.find('@') + 1, tty);
+    }
+    // How it is matched, for a person.
+    std::string how() const
+    {
+        return by_serial ? "by its serial number " + value
+                         : "by its USB path " + value + " (it has no serial number of its own: keep it in that socket)";
+    }
+    // The line's values, when `text` is a line that line() wrote.
+    static bool parse(const std::string& text, Entry& e)
+    {
+        std::vector<std::pair<std::string, std::string>> items; // "KEY==" and its value
+        size_t at = 0;
+        while (at < text.size()) {
+            size_t quote = text.find('"', at), end = quote == std::string::npos ? quote : text.find('"', quote + 1);
+            if (end == std::string::npos)
+                return false;
+            items.emplace_back(text.substr(at, quote - at), text.substr(quote + 1, end - quote - 1));
+            at = end + 1;
+            if (at < text.size() && text.compare(at, 2, ", ") != 0)
+                return false;
+            at += at < text.size() ? 2 : 0;
+        }
+        e = Entry{};
+        for (const auto& item : items) {
+            const std::string& v = item.second;
+            if (item.first == "ENV{ID_VENDOR_ID}==")
+                e.vendor = v;
+            else if (item.first == "ENV{ID_MODEL_ID}==")
+                e.model = v;
+            else if (item.first == "ENV{ID_SERIAL_SHORT}==")
+                e.value = v;
+            else if (item.first == "ENV{ID_PATH}==")
+                e.value = v, e.by_serial = false;
+            else if (item.first == "ENV{ID_USB_INTERFACE_NUM}==")
+                e.interface_num = v;
+            else if (item.first == "ENV{SYSTEMD_WANTS}+=" && v.compare(0, 17, "zorvsetime-every-") == 0)
+                e.every = atoi(v.c_str() + 17);
+        }
+        // Only a line exactly as line() writes it, with safe values, is one of ours.
+        return hex4(e.vendor) && hex4(e.model) && rule_safe(e.value) &&
+               (e.interface_num.empty() || rule_safe(e.interface_num)) && e.every >= 0 &&
+               e.every <= AUTO_SET_EVERY_MAX && e.line() == text;
+    }
+};
+
+// The rule file as lines: ours (an Entry), and everything else kept as it is.
+struct RuleLine {
+    std::string text;
+    bool ours = false;
+    Entry entry = {};
+    bool unreadable = false; // a rule, but not one of ours: edited by hand, or damaged
+};
+
+struct RuleFile {
+    std::string path;
+    bool exists = false;
+    std::vector<RuleLine> lines;
+
+    std::vector<const RuleLine*> entries() const
+    {
+        std::vector<const RuleLine*> found;
+        for (const RuleLine& l : lines)
+            if (l.ours)
+                found.push_back(&l);
+        return found;
+    }
+};
+
+const char HEADER[] =
+    "# Written by zorvsetime --auto-set: a line for each USB serial adapter of a uBITX radio. When\n"
+    "# one appears, modem managers leave it alone and systemd sets the radio's clock from this\n"
+    "# computer's (zorvsetime-set-time@.service). `sudo zorvsetime --auto-set off` removes them.\n";
+
+// Reads the rule file; "" when it could be read (or is not there yet), else why not.
+std::string read_rules(const std::string& folder, RuleFile& file)
+{
+    file.path = folder + "/" + RULE_FILE;
+    struct stat st;
+    if (lstat(file.path.c_str(), &st) != 0)
+        return errno == ENOENT ? "" : file.path + " cannot be read: " + strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return file.path + " is not a plain file; it is left as it is";
+    if (st.st_size > 1024 * 1024)
+        return file.path + " is over a megabyte, so not one this program wrote; it is left as it is";
+    std::ifstream in(file.path, std::ios::binary);
+    if (!in)
+        return file.path + " cannot be read: " + strerror(errno);
+    file.exists = true;
+    std::string text;
+    while (std::getline(in, text)) {
+        RuleLine l{text};
+        size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos && text[first] != '#')
+            l.ours = Entry::parse(text, l.entry), l.unreadable = !l.ours;
+        file.lines.push_back(l);
+    }
+    return "";
+}
+
+// Says which lines of the file are not ours, and that they stay.
+void mention_unreadable(const RuleFile& file, std::ostream& err)
+{
+    for (size_t i = 0; i < file.lines.size(); ++i)
+        if (file.lines[i].unreadable)
+            report_failure(err, "line " + std::to_string(i + 1) + " of " + file.path +
+                                    " is not a rule this program wrote (edited by hand?): it is left as it is.");
+}
+
+// Writes `text` to `path` in one step (a new file renamed over the old): "" or why not.
+std::string write_whole(const std::string& path, const std::string& text)
+{
+    std::string tmp = path.substr(0, path.rfind('/') + 1) + ".zorvsetime.XXXXXX";
+    int fd = mkstemp(&tmp[0]);
+    if (fd < 0)
+        return path + " cannot be written: " + strerror(errno);
+    bool ok = fchmod(fd, 0644) == 0;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        done += n > 0 ? size_t(n) : 0;
+    }
+    ok = ok && fsync(fd) == 0;
+    int saved = errno;
+    ok = close(fd) == 0 && ok;
+    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+        return "";
+    saved = errno ? errno : saved;
+    unlink(tmp.c_str());
+    return path + " cannot be written: " + strerror(saved);
+}
+
+// Writes the file from its lines, or removes it when nothing is left in it: "" or why not.
+std::string write_rules(const RuleFile& file)
+{
+    std::string text;
+    bool rules = false;
+    for (const RuleLine& l : file.lines) {
+        text += l.text + "\n";
+        rules = rules || l.ours || l.unreadable;
+    }
+    if (rules)
+        return write_whole(file.path, text);
+    if (file.exists && unlink(file.path.c_str()) != 0 && errno != ENOENT)
+        return file.path + " cannot be removed: " + strerror(errno);
+    return "";
+}
+
+void remove_entry(RuleFile& file, const Entry& e)
+{
+    for (size_t i = 0; i < file.lines.size(); ++i) {
+        if (!file.lines[i].ours || !file.lines[i].entry.same_adapter(e))
+            continue;
+        size_t from = i > 0 && file.lines[i - 1].text.compare(0, strlen(ADAPTER_COMMENT), ADAPTER_COMMENT) == 0 ? i - 1 : i;
+        file.lines.erase(file.lines.begin() + from, file.lines.begin() + i + 1);
+        i = from - 1;
+    }
+    // A file left with only its header holds nothing.
+}
+
+std::string every_text(int minutes)
+{
+    return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
+}
+
+std::string timer_text(int minutes)
+{
+    const std::string m = std::to_string(minutes), span = m + "min";
+    return "# Written by zorvsetime --auto-set on --every " + m + ", removed with its rule by --auto-set off: sets\n"
+           "# the uBITX radio's clock on /dev/<instance> again " + every_text(minutes) + " while its adapter stays\n"
+           "# plugged in. The rule in /etc/udev/rules.d/" + RULE_FILE + " starts it with the adapter.\n"
+           "[Unit]\n"
+           "Description=Set the uBITX radio's clock on /dev/%I " + every_text(minutes) + "\n"
+           "Documentation=man:zorvsetime(1)\n"
+           "BindsTo=dev-%i.device\n"
+           "After=dev-%i.device\n"
+           "\n"
+           "[Timer]\n"
+           "OnActiveSec=" + span + "\n"
+           "OnUnitActiveSec=" + span + "\n"
+           "AccuracySec=1s\n"
+           "Unit=zorvsetime-set-time@%i.service\n";
+}
+
+std::string read_small(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Brings the timer files in line with the rules: each interval a rule names has its file,
+// no other is left. True when a file was written or removed; `why` says what failed.
+bool sync_timers(const std::string& folder, const RuleFile& file, std::string& why)
+{
+    bool changed = false;
+    std::vector<int> wanted;
+    for (const RuleLine* l : file.entries())
+        if (l->entry.every)
+            wanted.push_back(l->entry.every);
+    for (int m : wanted) {
+        const std::string path = folder + "/" + timer_template(m);
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && read_small(path) == timer_text(m))
+            continue;
+        std::string failed = write_whole(path, timer_text(m));
+        if (!failed.empty())
+            why = failed;
+        changed = true;
+    }
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            int m = 0;
+            if (sscanf(name.c_str(), "zorvsetime-every-%dmin@.timer", &m) != 1 || name != timer_template(m))
+                continue;
+            bool used = false;
+            for (int w : wanted)
+                used = used || w == m;
+            if (!used && unlink((folder + "/" + name).c_str()) == 0)
+                changed = true;
+        }
+        closedir(d);
+    }
+    return changed;
+}
+
+// The adapter behind a port, as udev (or else the device tree) knows it.
+struct Adapter {
+    std::string tty, description;
+    std::string vendor, model, serial, interface_num, usb_path;
+};
+
+// The USB device folder above a tty in the device tree, "" when it hangs below none.
+std::string usb_folder(const std::string& tty, const std::string& sysroot)
+{
+    char real[PATH_MAX], root[PATH_MAX];
+    if (!realpath((sysroot + "/class/tty/" + tty + "/device").c_str(), real) || !realpath(sysroot.c_str(), root))
+        return "";
+    for (std::string dir = real; dir.size() > strlen(root); dir.erase(dir.rfind('/'))) {
+        struct stat st;
+        if (stat((dir + "/idVendor").c_str(), &st) == 0)
+            return dir;
+    }
+    return "";
+}
+
+std::string first_line(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// Fills `a` for the tty `tty`: "" when it is a USB serial adapter, else why it cannot be chosen.
+std::string read_adapter(const std::string& tty, const std::string& port, const AutoSetPlaces& places, Adapter& a)
+{
+    a.tty = tty;
+    a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
+    const std::string usb = usb_folder(tty, places.sysroot);
+    if (usb.empty())
+        return printable(port) + " is not a USB serial adapter (" +
+               (a.description.empty() ? "the system says nothing of it" : a.description) +
+               "): --auto-set acts when the radio's USB adapter is plugged in; set other ports with --set-time.";
+    const platform::UdevRecord udev = platform::udev_record(tty, places.sysroot, places.udev_data);
+    if (!udev.properties.empty()) {
+        a.vendor = udev.property("ID_VENDOR_ID");
+        a.model = udev.property("ID_MODEL_ID");
+        a.serial = udev.property("ID_SERIAL_SHORT");
+        a.interface_num = udev.property("ID_USB_INTERFACE_NUM");
+        a.usb_path = udev.property("ID_PATH");
+    } else {
+        // No udev record (udev not running yet): what the device tree says.
+        a.vendor = first_line(usb + "/idVendor");
+        a.model = first_line(usb + "/idProduct");
+        a.serial = first_line(usb + "/serial");
+    }
+    if (!hex4(a.vendor) || !hex4(a.model))
+        return printable(port) + " has no USB vendor and product ids that a rule can match; nothing was written.";
+    return "";
+}
+
+// The rule entry for an adapter: by serial number when it has a safe one, else by USB path;
+// "" in `why`, or why it cannot be matched safely.
+Entry entry_for(const Adapter& a, int every, std::string& note, std::string& why)
+{
+    Entry e;
+    e.vendor = a.vendor;
+    e.model = a.model;
+    e.every = every;
+    if (rule_safe(a.serial)) {
+        e.value = a.serial;
+        e.interface_num = rule_safe(a.interface_num) ? a.interface_num : "";
+        return e;
+    }
+    if (!a.serial.empty())
+        note = "Its serial number holds characters a udev rule must not carry, so it is matched by its USB path.";
+    e.by_serial = false;
+    e.value = a.usb_path;
+    if (!rule_safe(a.usb_path))
+        why = a.description + " cannot be matched safely: " +
+              (a.serial.empty() ? "it has no serial number" : "its serial number holds characters a udev rule must not carry") +
+              (a.usb_path.empty() ? " and udev gives it no USB path" : " and its USB path holds them too") +
+              "; nothing was written.";
+    return e;
+}
+
+// The tty (ttyUSB0) behind a port path, following its links.
+std::string tty_of(const std::string& port)
+{
+    char real[PATH_MAX];
+    if (!realpath(port.c_str(), real))
+        return "";
+    std::string r = real;
+    return r.substr(r.rfind('/') + 1);
+}
+
+// Says why a port is missing: a USB serial adapter without a port, or nothing plugged in.
+std::string missing_text(const std::string& port, const AutoSetPlaces& places)
+{
+    const std::vector<platform::AdapterWithoutPort> portless = platform::serial_adapters_without_port(places.sysroot);
+    if (!portless.empty())
+        return adapter_without_port_text(portless.front());
+    return printable(port) + " is not there: plug in the radio's USB cable, or name its port with --port PATH "
+                             "(zorvsetime --list-ports lists them).";
+}
+
+// The adapter behind `port`, or "" after saying on `err` why there is none.
+bool identify(const std::string& port, const AutoSetPlaces& places, Adapter& a, std::ostream& err)
+{
+    struct stat st;
+    if (stat(port.c_str(), &st) != 0) {
+        report_failure(err, missing_text(port, places));
+        return false;
+    }
+    std::string tty = tty_of(port);
+    struct stat in_tree;
+    if (tty.empty() || stat((places.sysroot + "/class/tty/" + tty).c_str(), &in_tree) != 0) {
+        report_failure(err, printable(port) + " is not a serial port this system knows: name the radio's port with "
+                                              "--port PATH (zorvsetime --list-ports lists them).");
+        return false;
+    }
+    std::string why = read_adapter(tty, port, places, a);
+    if (!why.empty())
+        report_failure(err, why);
+    return why.empty();
+}
+
+// The ttys present now that a chosen adapter's entry matches.
+std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
+{
+    std::vector<std::string> ttys;
+    DIR* d = opendir((places.sysroot + "/class/tty").c_str());
+    if (!d)
+        return ttys;
+    while (const dirent* ent = readdir(d)) {
+        const std::string name = ent->d_name;
+        if (name.compare(0, 3, "tty") != 0)
+            continue;
+        const platform::UdevRecord r = platform::udev_record(name, places.sysroot, places.udev_data);
+        if (r.property("ID_VENDOR_ID") == e.vendor && r.property("ID_MODEL_ID") == e.model &&
+            r.property(e.by_serial ? "ID_SERIAL_SHORT" : "ID_PATH") == e.value &&
+            (e.interface_num.empty() || r.property("ID_USB_INTERFACE_NUM") == e.interface_num))
+            ttys.push_back(name);
+    }
+    closedir(d);
+    std::sort(ttys.begin(), ttys.end());
+    return ttys;
+}
+
+// Runs a command; "" when it succeeded, else what failed.
+std::string run(const AutoSetSystem& system, const std::vector<std::string>& argv)
+{
+    int status = system.run(argv);
+    if (status == 0)
+        return "";
+    std::string line;
+    for (const std::string& a : argv)
+        line += (line.empty() ? "" : " ") + a;
+    return line + (status < 0 ? " could not be run" : " failed (exit status " + std::to_string(status) + ")");
+}
+
+std::string need_root(const AutoSetRequest& r)
+{
+    const std::string what = r.action == AutoSetRequest::On ? "on" : "off";
+    return "--auto-set " + what + " changes the system's udev rules: run it with sudo (sudo zorvsetime --auto-set " +
+           what + (r.port.empty() ? "" : " --port " + printable(r.port)) + ").";
+}
+
+int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
+{
+    RuleFile file;
+    std::string why = read_rules(places.rules, file);
+    if (!why.empty()) {
+        report_failure(err, why + ".");
+        return 1;
+    }
+    mention_unreadable(file, err);
+    if (file.entries().empty()) {
+        out << "No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's." << std::endl;
+        return 0;
+    }
+    out << "Adapters chosen in " << file.path << ":\n";
+    for (const RuleLine* l : file.entries()) {
+        const Entry& e = l->entry;
+        out << "- USB " << e.vendor << ":" << e.model << ", matched " << e.how() << "\n  ";
+        std::vector<std::string> ttys = plugged_in(e, places);
+        if (ttys.empty())
+            out << "not plugged in now";
+        for (size_t i = 0; i < ttys.size(); ++i)
+            out << (i ? ", " : "plugged in now as ") << "/dev/" << ttys[i] << " ("
+                << platform::serial_port_description("/dev/" + ttys[i], places.sysroot) << ")";
+        if (e.every)
+            out << "; set again " << every_text(e.every);
+        out << "\n";
+    }
+    out.flush();
+    return 0;
+}
+
+int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
+            const AutoSetSystem& system)
+{
+    std::string port = r.port.empty() ? system.saved_port(err) : r.port;
+    if (port.empty())
+        return 1;
+    Adapter a;
+    if (!identify(port, places, a, err))
+        return 1;
+    std::string note, why;
+    Entry e = entry_for(a, r.every_minutes, note, why);
+    if (!why.empty()) {
+        report_failure(err, why);
+        return 1;
+    }
+    RuleFile file;
+    why = read_rules(places.rules, file);
+    if (!why.empty()) {
+        report_failure(err, why + "; nothing was written.");
+        return 1;
+    }
+    mention_unreadable(file, err);
+
+    // The same adapter again: its line stays, or takes the new interval in its place.
+    int old_every = -1;
+    for (const RuleLine* l : file.entries())
+        if (l->entry.same_adapter(e))
+            old_every = l->entry.every;
+    const bool changed = old_every != e.every;
+    if (changed) {
+        remove_entry(file, e);
+        if (file.lines.empty())
+            for (std::string line, header = HEADER; !header.empty(); header.erase(0, line.size() + 1))
+                file.lines.push_back(RuleLine{line = header.substr(0, header.find('\n'))});
+        file.lines.push_back(RuleLine{ADAPTER_COMMENT + a.description + ", matched " + e.how()});
+        file.lines.push_back(RuleLine{e.line(), true, e});
+        why = write_rules(file);
+        if (!why.empty()) {
+            report_failure(err, why + "; nothing was changed.");
+            return 1;
+        }
+    }
+
+    out << "Adapter: " << a.description << ", now /dev/" << a.tty << "\n";
+    out << "Matched " << e.how() << (e.by_serial ? ", whichever USB socket it is in.\n" : ".\n");
+    if (!note.empty())
+        out << note << "\n";
+    out << (changed ? "Rule written to " : "Rule already in ") << file.path
+        << (changed ? ": when this adapter appears, modem managers leave it alone and the radio's clock is set.\n"
+                    : ": nothing changed.\n");
+    if (e.every)
+        out << "While it stays plugged in, the radio is set again " << every_text(e.every) << " ("
+            << places.units << "/" << timer_template(e.every) << ").\n";
+    out.flush();
+
+    // An interval that changed stops the old timer of the adapter plugged in now (before its
+    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
+    // the rule.
+    const std::string kept = "; the rule in " + file.path + " stays.";
+    std::string failed;
+    if (old_every > 0 && old_every != e.every)
+        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
+    if (failed.empty() && sync_timers(places.units, file, failed)) {
+        if (!failed.empty()) {
+            report_failure(err, failed + kept);
+            return 1;
+        }
+        failed = run(system, {"systemctl", "daemon-reload"});
+    }
+    if (failed.empty())
+        failed = run(system, {"udevadm", "control", "--reload"});
+    if (!failed.empty()) {
+        report_failure(err, failed + kept);
+        return 1;
+    }
+
+    // The adapter is already there, so nothing would happen before its next plug-in: set the
+    // radio now, then replay its event so that it carries the rule's properties (and its
+    // timer starts).
+    std::ostringstream set_err;
+    int set = system.set_now(port, set_err);
+    failed = run(system, {"udevadm", "trigger", "--action=change", "--settle", places.sysroot + "/class/tty/" + a.tty});
+    if (set != 0) {
+        std::string reason = set_err.str();
+        if (reason.compare(0, 12, "zorvsetime: ") == 0)
+            reason.erase(0, 12);
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '.'))
+            reason.pop_back();
+        report_failure(err, "the radio's clock was not set now: " + printable(reason) + "; the rule in " + file.path +
+                                " stays, and sets it whenever this adapter is plugged in.");
+        return 1;
+    }
+    if (!failed.empty()) {
+        report_failure(err, failed + kept);
+        return 1;
+    }
+    return 0;
+}
+
+int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
+             const AutoSetSystem& system)
+{
+    RuleFile file;
+    std::string why = read_rules(places.rules, file);
+    if (!why.empty()) {
+        report_failure(err, why + "; nothing was removed.");
+        return 1;
+    }
+    mention_unreadable(file, err);
+    std::vector<Entry> gone;
+    if (r.port.empty()) {
+        for (const RuleLine* l : file.entries())
+            gone.push_back(l->entry);
+    } else {
+        Adapter a;
+        if (!identify(r.port, places, a, err))
+            return 1;
+        for (const RuleLine* l : file.entries())
+            if (l->entry.vendor == a.vendor && l->entry.model == a.model &&
+                (l->entry.by_serial ? l->entry.value == a.serial && (l->entry.interface_num.empty() ||
+                                                                     l->entry.interface_num == a.interface_num)
+                                    : l->entry.value == a.usb_path))
+                gone.push_back(l->entry);
+        if (gone.empty()) {
+            out << "No rule in " << file.path << " is for " << a.description << ": nothing changed." << std::endl;
+            return 0;
+        }
+    }
+    if (gone.empty()) {
+        out << "No adapter is chosen" << (file.exists ? " in " + file.path : "") << ": nothing changed." << std::endl;
+        return 0;
+    }
+    // What is plugged in now of the adapters let go (found before their rules are gone).
+    std::vector<std::pair<Entry, std::string>> present;
+    for (const Entry& e : gone)
+        for (const std::string& tty : plugged_in(e, places))
+            present.emplace_back(e, tty);
+    for (const Entry& e : gone)
+        remove_entry(file, e);
+    bool header_only = file.entries().empty();
+    for (const RuleLine& l : file.lines)
+        header_only = header_only && !l.unreadable;
+    if (header_only)
+        file.lines.clear();
+    why = write_rules(file);
+    if (!why.empty()) {
+        report_failure(err, why + "; nothing was removed.");
+        return 1;
+    }
+    for (const Entry& e : gone)
+        out << "Removed the rule for USB " << e.vendor << ":" << e.model << ", matched " << e.how() << ".\n";
+    out << (file.lines.empty() ? "Removed " + file.path + ": no adapter is chosen now.\n"
+                               : "Rules left in " + file.path + ".\n");
+    out.flush();
+
+    // Timers stop before their files go (or systemd counts them failed).
+    std::string failed;
+    for (const auto& p : present)
+        if (failed.empty() && p.first.every)
+            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
+    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty())
+        failed = run(system, {"systemctl", "daemon-reload"});
+    if (failed.empty())
+        failed = run(system, {"udevadm", "control", "--reload"});
+    // Their events again, now without the rule's properties.
+    for (const auto& p : present)
+        if (failed.empty())
+            failed = run(system, {"udevadm", "trigger", "--action=change", "--settle",
+                                  places.sysroot + "/class/tty/" + p.second});
+    if (!failed.empty()) {
+        report_failure(err, failed + ".");
+        return 1;
+    }
+    return 0;
+}
+
+// Under sudo the saved port is the invoking user's, not root's.
+void use_invoking_users_home()
+{
+    const char* user = getenv("SUDO_USER");
+    if (geteuid() != 0 || !user || !*user || strcmp(user, "root") == 0)
+        return;
+    if (const passwd* pw = getpwnam(user))
+        setenv("HOME", pw->pw_dir, 1);
+}
+
+int run_command(const std::vector<std::string>& argv)
+{
+    // Only the system's own copies, whatever PATH says.
+    std::string program;
+    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
+        if (access((dir + argv[0]).c_str(), X_OK) == 0) {
+            program = dir + argv[0];
+            break;
+        }
+    }
+    if (program.empty())
+        return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int st;
+    while (waitpid(pid, &st, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+} // namespace
+
+bool auto_set_available()
+{
+    return true;
+}
+
+AutoSetPlaces auto_set_places()
+{
+    return AutoSetPlaces{platform::serial_port_sysroot(), platform::udev_data_folder(), "/etc/udev/rules.d",
+                         "/etc/systemd/system"};
+}
+
+AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
+                              std::function<int(const std::string&, std::ostream&)> set_now)
+{
+    AutoSetSystem s;
+    s.is_root = [] { return geteuid() == 0; };
+    s.run = run_command;
+    s.saved_port = [saved_port](std::ostream& err) {
+        use_invoking_users_home();
+        return saved_port(err);
+    };
+    s.set_now = std::move(set_now);
+    return s;
+}
+
+int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
+             const AutoSetSystem& system)
+{
+    if (r.action == AutoSetRequest::Status)
+        return status(out, err, places);
+    if (!system.is_root()) {
+        report_failure(err, need_root(r));
+        return 1;
+    }
+    return r.action == AutoSetRequest::On ? turn_on(r, out, err, places, system)
+                                          : turn_off(r, out, err, places, system);
+}

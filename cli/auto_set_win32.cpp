@@ -1,0 +1,30 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Windows has no udev and no systemd: --auto-set only says so.
+
+#include "cli/auto_set.h"
+
+#include "radio/messages.h"
+
+bool auto_set_available()
+{
+    return false;
+}
+
+AutoSetPlaces auto_set_places()
+{
+    return {};
+}
+
+AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)>, std::function<int(const std::string&, std::ostream&)>)
+{
+    return {};
+}
+
+int auto_set(const AutoSetRequest&, std::ostream&, std::ostream& err, const AutoSetPlaces&, const AutoSetSystem&)
+{
+    report_failure(err, "--auto-set is not available on Windows: set the radio from the Task Scheduler with "
+                        "zorvsetime --set-time --port COM3 instead.");
+    return 1;
+}

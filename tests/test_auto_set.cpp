@@ -1,0 +1,343 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// --auto-set against folders of the test's own: a device tree, udev's database, a rules
+// folder and a units folder; the system commands it runs and the radio it sets are recorded.
+// The real udev and systemd are tested on a Debian machine under qemu (.ci/vm).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/auto_set.h"
+#include "tests/support/sysfs_fixture.h"
+#include "tests/support/temp_dir.h"
+
+using testsupport::SysfsFixture;
+using Commands = std::vector<std::vector<std::string>>;
+
+namespace {
+
+const std::string FTDI_PATH = "pci-0000:00:14.0-usb-0:3:1.0";
+const std::string CH340_PATH = "pci-0000:00:14.0-usb-0:1:1.0";
+const std::string FTDI_LINE =
+    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"0403\", ENV{ID_MODEL_ID}==\"6001\", "
+    "ENV{ID_SERIAL_SHORT}==\"A50285BI\", ENV{ID_USB_INTERFACE_NUM}==\"00\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", "
+    "TAG+=\"systemd\", ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
+const std::string CH340_LINE =
+    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"1a86\", ENV{ID_MODEL_ID}==\"7523\", "
+    "ENV{ID_PATH}==\"" + CH340_PATH + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", TAG+=\"systemd\", "
+    "ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
+
+std::string read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class AutoSet : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const std::string& d : {rules, units, dev + "/serial/by-id", dev + "/serial/by-path"})
+            std::filesystem::create_directories(d);
+        for (const char* name : {"ttyUSB0", "ttyUSB1", "ttyS0"})
+            std::ofstream(dev + "/" + name) << "";
+        // The standard tree's FTDI adapter (ttyUSB1) has a serial number; its CH340 (ttyUSB0) has none.
+        tree.udev_record(udev, "ttyUSB1",
+                         {{"ID_VENDOR_ID", "0403"}, {"ID_MODEL_ID", "6001"}, {"ID_SERIAL_SHORT", "A50285BI"},
+                          {"ID_USB_INTERFACE_NUM", "00"}, {"ID_PATH", FTDI_PATH}},
+                         {"serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"});
+        tree.udev_record(udev, "ttyUSB0",
+                         {{"ID_VENDOR_ID", "1a86"}, {"ID_MODEL_ID", "7523"}, {"ID_USB_INTERFACE_NUM", "00"},
+                          {"ID_PATH", CH340_PATH}},
+                         {"serial/by-id/usb-1a86_USB_Serial-if00-port0"});
+        ASSERT_EQ(symlink("../../ttyUSB1", (ftdi_by_id).c_str()), 0);
+    }
+
+    struct Outcome {
+        int status;
+        std::string out, err;
+    };
+    Outcome run(AutoSetRequest::Action action, const std::string& port = "", int every = 0)
+    {
+        AutoSetSystem s;
+        s.is_root = [this] { return root; };
+        s.run = [this](const std::vector<std::string>& argv) {
+            commands.push_back(argv);
+            return argv == failing ? 1 : 0;
+        };
+        s.saved_port = [this](std::ostream& err) {
+            if (saved.empty())
+                err << "zorvsetime: no radio port is saved: name it with --port PATH.\n";
+            return saved;
+        };
+        s.set_now = [this](const std::string& port, std::ostream& err) {
+            set_ports.push_back(port);
+            if (!set_error.empty())
+                err << "zorvsetime: " << set_error << "\n";
+            return set_error.empty() ? 0 : 1;
+        };
+        std::ostringstream out, err;
+        int status = auto_set(AutoSetRequest{action, port, every}, out, err, AutoSetPlaces{sys, udev, rules, units}, s);
+        return Outcome{status, out.str(), err.str()};
+    }
+    std::vector<std::string> trigger(const std::string& tty) const
+    {
+        return {"udevadm", "trigger", "--action=change", "--settle", sys + "/class/tty/" + tty};
+    }
+    // The rule lines of the file (its comments left out).
+    std::vector<std::string> rule_lines() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(read(rule_file));
+        for (std::string l; std::getline(in, l);)
+            if (!l.empty() && l[0] != '#')
+                lines.push_back(l);
+        return lines;
+    }
+
+    testsupport::TempDir folder{"zorv-autoset"};
+    const std::string top = folder.path;
+    const std::string sys = top + "/sys", udev = top + "/udev", rules = top + "/rules.d", units = top + "/units",
+                      dev = top + "/dev";
+    const std::string rule_file = rules + "/70-zorvsetime.rules";
+    const std::string ftdi_by_id = dev + "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    SysfsFixture tree{sys};
+    bool root = true;
+    std::string saved, set_error;
+    std::vector<std::string> failing;
+    Commands commands;
+    std::vector<std::string> set_ports;
+};
+
+TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
+{
+    const std::vector<std::string> reload = {"udevadm", "control", "--reload"};
+    const std::vector<std::string> daemon_reload = {"systemctl", "daemon-reload"};
+
+    // By serial number, named through its by-id link.
+    Outcome first = run(AutoSetRequest::On, ftdi_by_id);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    EXPECT_NE(first.out.find("Adapter: FTDI (0403:6001), now /dev/ttyUSB1\n"
+                             "Matched by its serial number A50285BI, whichever USB socket it is in.\n"
+                             "Rule written to " + rule_file),
+              std::string::npos)
+        << first.out;
+    EXPECT_EQ(rule_lines(), std::vector<std::string>{FTDI_LINE});
+    EXPECT_EQ(set_ports, std::vector<std::string>{ftdi_by_id}) << "the radio is set at once";
+    EXPECT_EQ(commands, (Commands{reload, trigger("ttyUSB1")}));
+    struct stat st;
+    ASSERT_EQ(stat(rule_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    // The same adapter again changes nothing; another one (the saved port, by USB path:
+    // it has no serial number) is added.
+    const std::string before = read(rule_file);
+    Outcome again = run(AutoSetRequest::On, dev + "/ttyUSB1");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("Rule already in " + rule_file + ": nothing changed."), std::string::npos);
+    EXPECT_EQ(read(rule_file), before);
+    saved = dev + "/ttyUSB0";
+    Outcome second = run(AutoSetRequest::On);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Matched by its USB path " + CH340_PATH), std::string::npos) << second.out;
+    EXPECT_EQ(rule_lines(), (std::vector<std::string>{FTDI_LINE, CH340_LINE}));
+
+    // An interval replaces the adapter's line, with a timer that the rule asks for.
+    commands.clear();
+    Outcome every = run(AutoSetRequest::On, dev + "/ttyUSB1", 5);
+    EXPECT_EQ(every.status, 0) << every.err;
+    const std::string timer = units + "/zorvsetime-every-5min@.timer";
+    EXPECT_EQ(rule_lines(), (std::vector<std::string>{CH340_LINE, FTDI_LINE + ", ENV{SYSTEMD_WANTS}+=\"zorvsetime-every-5min@%k.timer\""}));
+    const std::string timer_text = read(timer);
+    for (const char* line : {"OnUnitActiveSec=5min\n", "BindsTo=dev-%i.device\n", "Unit=zorvsetime-set-time@%i.service\n"})
+        EXPECT_NE(timer_text.find(line), std::string::npos) << line;
+    EXPECT_EQ(commands, (Commands{daemon_reload, reload, trigger("ttyUSB1")}));
+    // Another interval: the old timer is stopped and its file goes.
+    commands.clear();
+    EXPECT_EQ(run(AutoSetRequest::On, dev + "/ttyUSB1", 1).status, 0);
+    EXPECT_FALSE(exists(timer));
+    EXPECT_TRUE(exists(units + "/zorvsetime-every-1min@.timer"));
+    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-5min@ttyUSB1.timer"}, daemon_reload, reload,
+                                  trigger("ttyUSB1")}));
+
+    Outcome status = run(AutoSetRequest::Status);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.out, "Adapters chosen in " + rule_file +
+                              ":\n"
+                              "- USB 1a86:7523, matched by its USB path " + CH340_PATH +
+                              " (it has no serial number of its own: keep it in that socket)\n"
+                              "  plugged in now as /dev/ttyUSB0 (QinHeng Electronics USB Serial (1a86:7523))\n"
+                              "- USB 0403:6001, matched by its serial number A50285BI\n"
+                              "  plugged in now as /dev/ttyUSB1 (FTDI (0403:6001)); set again every minute\n");
+
+    // Off for one adapter leaves the other; off for all removes the file and the timer.
+    commands.clear();
+    Outcome one = run(AutoSetRequest::Off, dev + "/ttyUSB0");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(rule_lines(), (std::vector<std::string>{FTDI_LINE + ", ENV{SYSTEMD_WANTS}+=\"zorvsetime-every-1min@%k.timer\""}));
+    EXPECT_EQ(commands, (Commands{reload, trigger("ttyUSB0")}));
+    commands.clear();
+    Outcome all = run(AutoSetRequest::Off);
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_FALSE(exists(rule_file));
+    EXPECT_FALSE(exists(units + "/zorvsetime-every-1min@.timer"));
+    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-1min@ttyUSB1.timer"}, daemon_reload, reload,
+                                  trigger("ttyUSB1")}));
+    EXPECT_EQ(run(AutoSetRequest::Status).out, "No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's.\n");
+    EXPECT_EQ(run(AutoSetRequest::Off).status, 0) << "nothing to remove is no failure";
+}
+
+// A serial number is whatever the device says: only a strict set of characters goes into a
+// rule, so that no device can add a key of its own; the USB path stands in for the rest.
+TEST_F(AutoSet, ValuesFromTheDeviceNeverAddAKeyToTheRule)
+{
+    const char* const serials[] = {
+        "A\"B", "x\", RUN+=\"/bin/sh -c reboot", "AB CD", "AB*", "$kernel", "%E{HOME}", "a\\b", "\xc3\xbc", "A,B",
+    };
+    for (const char* serial : serials) {
+        std::filesystem::remove(rule_file);
+        tree.udev_record(udev, "ttyUSB1",
+                         {{"ID_VENDOR_ID", "0403"}, {"ID_MODEL_ID", "6001"}, {"ID_SERIAL_SHORT", serial},
+                          {"ID_PATH", FTDI_PATH}},
+                         {});
+        Outcome r = run(AutoSetRequest::On, dev + "/ttyUSB1");
+        EXPECT_EQ(r.status, 0) << serial << r.err;
+        EXPECT_NE(r.out.find("holds characters a udev rule must not carry, so it is matched by its USB path"),
+                  std::string::npos)
+            << serial;
+        const std::vector<std::string> lines = rule_lines();
+        ASSERT_EQ(lines.size(), 1u) << serial;
+        EXPECT_NE(lines[0].find("ENV{ID_PATH}==\"" + FTDI_PATH + "\""), std::string::npos) << serial;
+        EXPECT_EQ(lines[0].find("RUN"), std::string::npos) << serial;
+        EXPECT_EQ(lines[0].find(serial), std::string::npos) << serial;
+    }
+
+    // No safe serial number and no safe USB path: refused, nothing written.
+    tree.udev_record(udev, "ttyUSB1",
+                     {{"ID_VENDOR_ID", "0403"}, {"ID_MODEL_ID", "6001"}, {"ID_SERIAL_SHORT", "A\"B"},
+                      {"ID_PATH", "pci-0000:00:14.0\", RUN+=\"x"}},
+                     {});
+    std::filesystem::remove(rule_file);
+    commands.clear();
+    Outcome r = run(AutoSetRequest::On, dev + "/ttyUSB1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zorvsetime: FTDI (0403:6001) cannot be matched safely: its serial number holds characters a "
+                     "udev rule must not carry and its USB path holds them too; nothing was written.\n");
+    EXPECT_FALSE(exists(rule_file));
+    EXPECT_TRUE(commands.empty());
+}
+
+// A rule file edited by hand or damaged: what is not ours is said once and kept as it is.
+TEST_F(AutoSet, LinesItCannotReadAreSaidAndKept)
+{
+    const std::string hand = "ACTION==\"add\", SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"067b\", SYMLINK+=\"gps\"";
+    const std::string damaged = FTDI_LINE.substr(0, FTDI_LINE.size() - 20);
+    const std::string text = "# my own notes\n" + hand + "\n\n" + CH340_LINE + "\n" + damaged + "\n";
+    std::ofstream(rule_file) << text;
+
+    Outcome status = run(AutoSetRequest::Status);
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.err, "zorvsetime: line 2 of " + rule_file +
+                              " is not a rule this program wrote (edited by hand?): it is left as it is.\n"
+                              "zorvsetime: line 5 of " + rule_file +
+                              " is not a rule this program wrote (edited by hand?): it is left as it is.\n");
+    EXPECT_NE(status.out.find("matched by its USB path " + CH340_PATH), std::string::npos);
+
+    EXPECT_EQ(run(AutoSetRequest::On, dev + "/ttyUSB1").status, 0);
+    EXPECT_EQ(rule_lines(), (std::vector<std::string>{hand, CH340_LINE, damaged, FTDI_LINE}));
+    EXPECT_EQ(read(rule_file).compare(0, text.size(), text), 0) << "the old lines stay byte for byte";
+
+    EXPECT_EQ(run(AutoSetRequest::Off).status, 0);
+    EXPECT_EQ(rule_lines(), (std::vector<std::string>{hand, damaged}));
+
+    // Not a plain file: left alone.
+    std::filesystem::remove(rule_file);
+    ASSERT_EQ(symlink("/etc/passwd", rule_file.c_str()), 0);
+    Outcome link = run(AutoSetRequest::On, dev + "/ttyUSB1");
+    EXPECT_EQ(link.status, 1);
+    EXPECT_EQ(link.err, "zorvsetime: " + rule_file + " is not a plain file; it is left as it is; nothing was written.\n");
+}
+
+TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
+{
+    std::ofstream(dev + "/notatty") << "";
+    tree.usb_device(std::string(SysfsFixture::usb_bus) + "/1-6", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        AutoSetRequest::Action action;
+        std::string port;
+        std::string err;
+        bool rule_stays;
+    };
+    const std::string sudo = "changes the system's udev rules: run it with sudo (sudo zorvsetime --auto-set ";
+    const Case cases[] = {
+        {"not root", [this] { root = false; }, AutoSetRequest::On, dev + "/ttyUSB1",
+         "--auto-set on " + sudo + "on --port " + dev + "/ttyUSB1).", false},
+        {"not root, off", [this] { root = false; }, AutoSetRequest::Off, "", "--auto-set off " + sudo + "off).", false},
+        {"no such port", [] {}, AutoSetRequest::On, dev + "/ttyUSB7",
+         dev + "/ttyUSB7 is not there: plug in the radio's USB cable, or name its port with --port PATH "
+               "(zorvsetime --list-ports lists them).",
+         false},
+        {"the radio's adapter taken through usbfs",
+         [this] { tree.usb_interface(std::string(SysfsFixture::usb_bus) + "/1-6/1-6:1.0", "usbfs"); },
+         AutoSetRequest::On, dev + "/ttyUSB7",
+         "QinHeng Electronics USB Serial (1a86:7523) is plugged in but has no serial port: a program holds it "
+         "through usbfs, most often the braille service brltty (Ubuntu 22.04's takes CH340 adapters); remove it "
+         "with sudo apt remove brltty, or stop it with sudo systemctl mask brltty-udev.service brltty.service, "
+         "then plug the radio in again.",
+         false},
+        {"no tty", [] {}, AutoSetRequest::On, dev + "/notatty",
+         dev + "/notatty is not a serial port this system knows: name the radio's port with --port PATH "
+               "(zorvsetime --list-ports lists them).",
+         false},
+        {"the computer's own port", [] {}, AutoSetRequest::On, dev + "/ttyS0",
+         dev + "/ttyS0 is not a USB serial adapter (built-in serial port): --auto-set acts when the radio's USB "
+               "adapter is plugged in; set other ports with --set-time.",
+         false},
+        {"no saved port", [this] { saved = ""; }, AutoSetRequest::On, "",
+         "no radio port is saved: name it with --port PATH.", false},
+        {"the radio not set now", [this] { set_error = "the system clock is not synchronised."; }, AutoSetRequest::On,
+         dev + "/ttyUSB1",
+         "the radio's clock was not set now: the system clock is not synchronised; the rule in " + rule_file +
+             " stays, and sets it whenever this adapter is plugged in.",
+         true},
+        {"udev not reloaded", [this] { failing = {"udevadm", "control", "--reload"}; }, AutoSetRequest::On,
+         dev + "/ttyUSB1", "udevadm control --reload failed (exit status 1); the rule in " + rule_file + " stays.",
+         true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(rule_file);
+        root = true;
+        saved = dev + "/ttyUSB1";
+        set_error.clear();
+        failing.clear();
+        commands.clear();
+        c.make();
+        Outcome r = run(c.action, c.port);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "zorvsetime: " + c.err + "\n") << c.what;
+        EXPECT_EQ(exists(rule_file), c.rule_stays) << c.what;
+        if (!c.rule_stays) {
+            EXPECT_TRUE(commands.empty()) << c.what;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,242 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The installed package on a real Debian 12 machine (tests/vm/machine.py), with QEMU's USB
+serial adapters plugged in and out and the simulated radio on the far end of one of them:
+before opting in nothing is sent; `--auto-set on` sets the radio at once, and every plug-in
+after that sets it again, also under another kernel name; a clock not synchronised sends
+nothing until it is; quick replugs end with the radio set; `--every 1` sets it again a minute
+later; `--auto-set off` ends it; purging the package removes the rule.
+
+The steps build on each other and run in their order, on one boot. Run by .ci/vm, which
+hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
+package's disk, and the build with the simulated radio (ZORV_BUILD)."""
+import os
+import random
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
+from harness import Radio  # noqa: E402
+from machine import Machine  # noqa: E402
+
+RADIO_SERIAL = "ZORVRADIO1"
+OTHER_SERIAL = "ZORVOTHER1"  # another adapter of the same make (QEMU's FTDI 0403:6001)
+RADIO_LINK = "/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_%s-if00-port0" % RADIO_SERIAL
+OTHER_LINK = "/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_%s-if00-port0" % OTHER_SERIAL
+RULES = "/etc/udev/rules.d/70-zorvsetime.rules"
+SERVICE = "zorvsetime-set-time@%s.service"
+# Generous: the emulated machine may share two cores with a whole build.
+SET_S = 90       # from a plug-in (or a retry) to the radio's "T"
+RETRY_S = 20     # the service's RestartSec
+SETTLE_S = 120   # udev and systemd done with an event
+
+
+def report(what, seconds):
+    print("\n  %s: %.2f s" % (what, seconds), file=sys.stderr, flush=True)
+
+
+class AutoSetOnDebian(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.radio = Radio()
+        cls.other = Radio()
+        work = os.environ["ZORV_VM_WORK"]
+        started = time.monotonic()
+        cls.vm = Machine(os.environ["ZORV_VM_IMAGE"], work, {"radio": cls.radio.path, "other": cls.other.path},
+                         [os.path.join(work, "debs.img")])
+        report("boot to a shell", cls.vm.wait_for_shell())
+        step = time.monotonic()
+        cls.vm.check("mount -o ro /dev/vdb /mnt && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
+                     "/mnt/zorvsetime.deb", timeout=900)
+        report("apt-get install of the package", time.monotonic() - step)
+        cls.vm.check("ci-clock synced")
+        cls.started = started
+
+    @classmethod
+    def tearDownClass(cls):
+        report("the whole run on the machine", time.monotonic() - cls.started)
+        cls.vm.stop()
+        cls.radio.close()
+        cls.other.close()
+
+    # Helpers
+
+    def plug(self, which="radio"):
+        """Plugs the adapter in and waits until udev has linked it; the host's wall-clock time
+        of the plug."""
+        serial, link = (RADIO_SERIAL, RADIO_LINK) if which == "radio" else (OTHER_SERIAL, OTHER_LINK)
+        at = time.time()
+        self.vm.plug(which + "-dev", which, serial)
+        self.assertIsNotNone(self.vm.wait_until("test -e " + link, SETTLE_S), which + " never appeared")
+        return at
+
+    def unplug(self, which="radio"):
+        self.vm.unplug(which + "-dev")
+        link = RADIO_LINK if which == "radio" else OTHER_LINK
+        self.assertIsNotNone(self.vm.wait_until("! test -e " + link, SETTLE_S), which + " never went away")
+
+    def tty(self, link=RADIO_LINK):
+        return os.path.basename(self.vm.check("readlink -f " + link).strip())
+
+    def quiet(self):
+        """Waits until udev has handled every event, systemd has seen the adapters plugged in
+        now, and no job or set-time run is left: from then on, nothing more would happen."""
+        self.assertIsNotNone(self.vm.wait_until(
+            "udevadm settle -t 60 && for l in /dev/serial/by-id/*; do [ -e \"$l\" ] || continue; "
+            "systemctl is-active -q \"dev-$(basename \"$(readlink -f \"$l\")\").device\" || exit 1; done; "
+            "test -z \"$(systemctl list-jobs --no-legend)\" && ! pgrep -x zorvsetime", SETTLE_S),
+            "the machine never came to rest")
+
+    def sets(self):
+        return self.radio.seen("set_clock")
+
+    def wait_for_set(self, count, timeout=SET_S):
+        self.assertTrue(self.radio.wait_for("set_clock", count, timeout),
+                        "the radio was not set (seen: %s)" % self.radio.seen())
+        return self.sets()[count - 1]
+
+    def auto_set(self, args):
+        return self.vm.run("zorvsetime --auto-set " + args)
+
+    # The steps, in order
+
+    def test_1_before_opting_in_plugging_in_sends_nothing(self):
+        self.vm.check("systemctl cat %s >/dev/null" % (SERVICE % "ttyUSB0"))
+        self.vm.check("! test -e " + RULES)
+        self.plug()
+        self.quiet()
+        self.assertEqual(self.radio.seen(), [])
+        self.assertEqual(self.vm.check("systemctl list-units --all --no-legend 'zorvsetime*'").strip(), "")
+        self.assertIn("No adapter is chosen", self.auto_set("status")[1])
+        # Not root: one line, nothing written.
+        status, out = self.vm.run("setpriv --reuid nobody --regid nogroup --clear-groups "
+                                  "zorvsetime --auto-set on --port /dev/ttyUSB0")
+        self.assertEqual((status, out.count("\n")), (1, 1), out)
+        self.assertIn("run it with sudo", out)
+        self.vm.check("! test -e " + RULES)
+
+    def test_2_on_sets_the_radio_at_once_and_keeps_modem_managers_away(self):
+        tty = self.tty()
+        status, out = self.auto_set("on --port /dev/" + tty)
+        self.assertEqual(status, 0, out)
+        self.assertIn("Matched by its serial number %s" % RADIO_SERIAL, out)
+        self.assertIn("Rule written to " + RULES, out)
+        self.assertIn("Radio clock set to", out)
+        self.wait_for_set(1, 10)
+        self.assertIn("ID_MM_DEVICE_IGNORE=1", self.vm.check("udevadm info -q property -n /dev/" + tty))
+        self.quiet()
+        rules = self.vm.check("cat " + RULES)
+
+        # The same adapter again changes nothing in the file.
+        status, out = self.auto_set("on --port " + RADIO_LINK)
+        self.assertEqual(status, 0, out)
+        self.assertIn("nothing changed", out)
+        self.assertEqual(self.vm.check("cat " + RULES), rules)
+        self.assertIn("plugged in now as /dev/" + tty, self.auto_set("status")[1])
+        self.quiet()
+
+    def test_3_a_plug_in_sets_the_radio_also_under_another_name(self):
+        before = len(self.sets())
+        self.unplug()
+        plugged = self.plug()
+        report("plug-in to \"T\"", self.wait_for_set(before + 1)["at"] - plugged)
+        self.quiet()
+
+        # Another adapter of the same make takes ttyUSB0 while the radio is out.
+        before = len(self.sets())
+        self.unplug()
+        self.plug("other")
+        self.assertEqual(self.tty(OTHER_LINK), "ttyUSB0")
+        plugged = self.plug()
+        self.assertNotEqual(self.tty(), "ttyUSB0")
+        report("plug-in to \"T\" as " + self.tty(), self.wait_for_set(before + 1)["at"] - plugged)
+        self.quiet()
+        self.assertEqual(self.other.seen(), [], "the other adapter gets nothing")
+        self.unplug("other")
+        self.quiet()
+
+    def test_4_an_unsynchronised_clock_sends_nothing_until_it_is_synchronised(self):
+        before = len(self.radio.seen())
+        self.vm.check("ci-clock unsynced")
+        self.unplug()
+        self.plug()
+        unit = SERVICE % self.tty()
+        self.assertIsNotNone(self.vm.wait_until("test \"$(systemctl show -P SubState %s)\" = auto-restart" % unit,
+                                                SET_S), "the service did not fail and wait to retry")
+        self.assertIn("not synchronised", self.vm.check("journalctl -q -o cat -u " + unit))
+        self.assertEqual(len(self.radio.seen()), before, "nothing reached the radio")
+        self.vm.check("ci-clock synced")
+        synced = time.time()
+        report("synchronised to \"T\" (the service's retry)",
+               self.wait_for_set(len(self.sets()) + 1, RETRY_S + SET_S)["at"] - synced)
+        self.quiet()
+
+    def test_5_quick_replugs_end_with_the_radio_set(self):
+        before = len(self.sets())
+        self.unplug()
+        for _ in range(4):
+            self.vm.plug("radio-dev", "radio", RADIO_SERIAL)
+            time.sleep(random.uniform(0.2, 1.5))
+            self.vm.unplug("radio-dev")
+        plugged = self.plug()
+        self.wait_for_set(before + 1)
+        report("plug-in to \"T\" after quick replugs", self.sets()[-1]["at"] - plugged)
+        self.quiet()
+        unit = SERVICE % self.tty()
+        self.assertNotEqual(self.vm.run("systemctl is-failed -q " + unit)[0], 0, "not left failed")
+        self.assertNotIn("start-limit", self.vm.check("systemctl show -P Result " + unit))
+        self.assertNotEqual(self.vm.run("pgrep -x zorvsetime")[0], 0, "no run left holding the port")
+
+    def test_6_every_sets_the_radio_again_while_it_stays_plugged_in(self):
+        before = len(self.sets())
+        status, out = self.auto_set("on --port %s --every 1" % RADIO_LINK)
+        self.assertEqual(status, 0, out)
+        self.assertIn("again every minute", out)
+        first = self.wait_for_set(before + 1, 10)
+        self.assertEqual(self.vm.check("grep -c ^ACTION " + RULES).strip(), "1", "the adapter's line was replaced")
+        self.assertIn("every minute", self.auto_set("status")[1])
+        self.assertIn("zorvsetime-every-1min@%s.timer" % self.tty(),
+                      self.vm.check("systemctl list-timers --all --no-legend"))
+        # The service that the replayed event started may set it once more at once; the
+        # timer's run comes about a minute after the last one.
+        deadline = time.monotonic() + 60 + SET_S
+        while time.monotonic() < deadline:
+            sets = self.sets()
+            if len(sets) > before + 1 and sets[-1]["at"] - sets[-2]["at"] > 30:
+                break
+            time.sleep(1)
+        sets = self.sets()
+        self.assertGreater(sets[-1]["at"] - sets[-2]["at"], 30, "set again a minute later: %s" % sets)
+        report("--every 1: from one \"T\" to the next", sets[-1]["at"] - sets[-2]["at"])
+        self.assertGreater(len(sets), before + 1, first)
+
+    def test_7_off_then_a_plug_in_sends_nothing(self):
+        status, out = self.auto_set("off")
+        self.assertEqual(status, 0, out)
+        self.vm.check("! test -e " + RULES)
+        self.vm.check("! ls /etc/systemd/system/zorvsetime-every-* 2>/dev/null")
+        self.assertNotIn("zorvsetime", self.vm.check("systemctl list-timers --no-legend"))
+        self.quiet()
+        self.assertNotIn("ID_MM_DEVICE_IGNORE", self.vm.check("udevadm info -q property -n " + RADIO_LINK))
+        before = len(self.radio.seen())
+        self.unplug()
+        self.plug()
+        self.quiet()
+        self.assertEqual(len(self.radio.seen()), before)
+
+    def test_8_purge_removes_the_rule(self):
+        status, out = self.auto_set("on --port %s --every 5" % RADIO_LINK)
+        self.assertEqual(status, 0, out)
+        self.quiet()
+        self.vm.check("test -e " + RULES)
+        self.vm.check("DEBIAN_FRONTEND=noninteractive apt-get purge -y -q zorvsetime", timeout=600)
+        self.vm.check("! test -e " + RULES)
+        self.vm.check("! ls /etc/systemd/system/zorvsetime-every-* 2>/dev/null")
+
+
+if __name__ == "__main__":
+    unittest.main()
