@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// zorvsetime built without the toolkit (the Windows console build): the command line alone.
-// There is no window and no settings reader, so --set-time needs --port.
+// zorvsetime built without the toolkit: the command line alone. There is no window and no
+// settings reader, so --set-time needs --port.
 
 #include <iostream>
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The platform seam over Windows: %USERPROFILE%, COM0 to COM254, the precise system time.
+// The platform seam over Windows: %USERPROFILE%, COM0 to COM254, the precise system time and
+// waits that wake within a millisecond.
 
 #include "platform/platform.h"
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 
 #include <windows.h>
+#include <timeapi.h>
 
 namespace platform {
 
@@ -132,23 +134,57 @@ UtcTime utc_time()
     return UtcTime{static_cast<int64_t>(since / 10000000ULL), static_cast<int32_t>((since % 10000000ULL) * 100)};
 }
 
+namespace {
+
+// What is left until `t`, in the 100 ns steps of Windows' timers.
+int64_t steps_until(UtcTime t)
+{
+    const UtcTime now = utc_time();
+    return (t.sec - now.sec) * 10000000 + (t.nsec - now.nsec) / 100;
+}
+
+// A waitable timer that wakes within about a millisecond of its time (Windows 10 version 1803
+// and later); false where the system makes only timers on its tick, 15.6 ms by default.
+bool make_timer(HANDLE* timer)
+{
+    const DWORD HIGH_RESOLUTION = 0x2; // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+    *timer = CreateWaitableTimerExW(nullptr, nullptr, HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    if (*timer)
+        return true;
+    *timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    return false;
+}
+
+} // namespace
+
 void sleep_until(UtcTime t)
 {
-    // Sleep() wakes on the system's timer tick (15.6 ms unless some program asked for a
-    // finer one): whole sleeps while more than a tick is left, then the clock is watched.
-    // Never longer than the time left at the call, so a clock set back cannot stretch it.
-    auto left_us = [&] {
-        UtcTime now = utc_time();
-        return (t.sec - now.sec) * 1000000 + (t.nsec - now.nsec) / 1000;
-    };
-    int64_t left = left_us();
+    int64_t left = steps_until(t);
     if (left <= 0)
         return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(left);
-    for (; left > 0 && std::chrono::steady_clock::now() < deadline; left = left_us()) {
-        if (left > 20000)
-            Sleep(static_cast<DWORD>((left - 16000) / 1000));
+    HANDLE timer;
+    // Without a high-resolution timer the tick is made 1 ms for the length of the wait only:
+    // a finer tick costs the whole machine power.
+    const bool fine = make_timer(&timer);
+    if (!fine)
+        timeBeginPeriod(1);
+    // Relative waits of at most 50 ms, the clock read again after each: a clock set forward
+    // ends the wait within 50 ms, and one set back (which an absolute time would wait out)
+    // never stretches it past the time left at the call.
+    const int64_t most = 500000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::nanoseconds(left * 100);
+    for (; left > 0 && std::chrono::steady_clock::now() < deadline; left = steps_until(t)) {
+        LARGE_INTEGER due;
+        due.QuadPart = -(left < most ? left : most);
+        if (timer && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
+            WaitForSingleObject(timer, INFINITE);
+        else
+            Sleep(static_cast<DWORD>(-due.QuadPart / 10000)); // a timer could not be had
     }
+    if (!fine)
+        timeEndPeriod(1);
+    if (timer)
+        CloseHandle(timer);
 }
 
 void sleep_ms(uint32_t ms)

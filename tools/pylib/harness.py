@@ -45,9 +45,11 @@ PORT_ARROW = tuple(FACTS["ports"]["list_arrow"])         # the port list's arrow
 EXPLANATION = tuple(FACTS["ports"]["explanation"])       # the line below the port list (x, y, w, h)
 DISMISS = tuple(FACTS["information"]["dismiss"])         # "Dismiss" in the information window
 
-# The folder in the user's home that holds the settings, and the settings file in it.
+# The folder in the user's home that holds the settings, the settings file in it, and the
+# lines that file begins with.
 DATA_FOLDER = FACTS["data_folder"]
 SETTINGS_FILE = FACTS["settings_file"]
+SETTINGS_HEADER = FACTS["settings_header"]
 # How late after a second began a clock command may still leave.
 ON_THE_SECOND_MS = FACTS["on_the_second_ms"]
 
@@ -58,7 +60,7 @@ RADIO_PORT = "/dev/" + RADIO_PORT_NAME
 
 def prefs_text(port):
     """A settings file that names this serial port, as the program writes it."""
-    return FACTS["settings_header"] + "serial_port:%s\n" % port
+    return SETTINGS_HEADER + "serial_port:%s\n" % port
 
 
 def wait_until(pred, timeout, step=0.05):

@@ -1,0 +1,401 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The Windows programs under Wine, against simulated radios on COM ports: the cross-built
+tests of the serial device; the command line; and, given the installer, the program as a
+Windows user gets it: installed silently, its windows and settings, installed again over
+itself, and uninstalled. Without the installer the command line checked is the build's.
+
+    wine_tests.py NATIVE-BUILD WINDOWS-BUILD [SETUP.EXE]
+
+NATIVE-BUILD gives the simulated radio and the window closer. Run it through
+tests/windows/run-under-wine, which gives it a private mount namespace and a display."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+if __name__ == "__main__":
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    os.environ["ZORV_BUILD"] = os.path.abspath(sys.argv[1])
+    WINDOWS_BUILD = os.path.abspath(sys.argv[2])
+    SETUP = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
+    del sys.argv[1:]
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
+import xdo  # noqa: E402
+from harness import (DATA_FOLDER, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME, SETTINGS_FILE,  # noqa: E402
+                     SETTINGS_HEADER, VERSION, Radio, assert_on_the_second, end, prefs_text, wait_until)
+from wine import Wine, cover_serial_devices  # noqa: E402
+
+PRODUCT = "ZORV Set Time"
+INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
+INSTALLED = ("zorvsetime.exe", "zorvsetime.com", "README.txt", "LICENSE.txt", "uninstall.exe")
+UNINSTALL_KEY = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+SHORTCUTS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
+# COM ports from 5 up: Wine gives the lower numbers to ports it finds itself.
+ANSWERING, SILENT = 5, 6
+# A windowed program under Wine takes some seconds to show its first window.
+START_S = 30
+
+wine = None
+uncover = None
+radios = {}
+
+
+def setUpModule():
+    global wine, uncover
+    uncover = cover_serial_devices()
+    wine = Wine()
+    for number, args in ((ANSWERING, ()), (SILENT, ("--silent",))):
+        radios[number] = Radio(*args)
+        wine.link_com(number, radios[number].path)
+    # Before the first open: every COM port must lead to a radio here or to a covered node.
+    ours = {r.path for r in radios.values()}
+    for com, target in wine.com_links().items():
+        if target not in ours and os.path.exists(target) and (os.path.getsize(target) or not os.path.isfile(target)):
+            raise RuntimeError(f"{com} leads to {target}, a device of this machine")
+
+
+def tearDownModule():
+    for radio in radios.values():
+        radio.close()
+    if wine:
+        wine.close()
+    uncover()
+
+
+def set_clock_in_its_second(test, radio, count=1):
+    """Checks that the radio got `count` "T" commands, each on the second it names, and
+    nothing it could not read."""
+    test.assertTrue(radio.wait_for("set_clock", count, 10), radio.seen())
+    for ev in radio.seen("set_clock")[-count:]:
+        assert_on_the_second(ev)
+    test.assertFalse(radio.seen("unknown"))
+
+
+class CrossBuiltTests(unittest.TestCase):
+    def test_serial_device_and_wait_tests_pass_under_wine(self):
+        for name in ("test_serial_rules", "test_serial_win", "test_wait_win"):
+            with self.subTest(name):
+                status, out, err = wine.run([os.path.join(WINDOWS_BUILD, "bin", name + ".exe")], timeout=300,
+                                            env={"ZORV_COM": f"COM{ANSWERING}"})
+                print(f"--- {name} (Wine)\n{out}{err}", end="")
+                self.assertEqual(status, 0)
+
+
+class CommandLine(unittest.TestCase):
+    """The command line as a script or Task Scheduler runs it: PROGRAM, from the build or as
+    installed; READS_SETTINGS says whether it has the settings reader (the windowed build's)."""
+    PROGRAM = None
+    READS_SETTINGS = False
+
+    def run_program(self, *args):
+        status, out, err = wine.run([self.PROGRAM, *args], timeout=30)
+        print(f"zorvsetime {' '.join(args)} -> {status}: {(out + err).strip()}")
+        return status, out, err
+
+    def test_set_time_with_a_port(self):
+        radio = radios[ANSWERING]
+        cat, sets = len(radio.seen("cat")), len(radio.seen("set_clock"))
+        status, out, err = self.run_program("--set-time", "--port", f"COM{ANSWERING}", "--force")
+        self.assertEqual(status, 0, err)
+        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
+        self.assertEqual(len(radio.seen("cat")), cat + 1)
+        set_clock_in_its_second(self, radio)
+        self.assertIn(f"Radio clock set to {radio.seen('set_clock')[-1]['utc']} UTC", out)
+
+    def test_failures_and_usage(self):
+        no_port = 1 if self.READS_SETTINGS else 2  # no port saved; or --port is needed
+        if self.READS_SETTINGS:
+            shutil.rmtree(os.path.join(wine.profile(), DATA_FOLDER), ignore_errors=True)
+        cases = [((f"--set-time", "--port", f"COM{SILENT}", "--force"), 1, "the radio did not answer"),
+                 (("--set-time", "--port", "COM9", "--force"), 1, "COM9"),
+                 (("--set-time",), no_port, "--port"),
+                 (("--no-such-option",), 2, "--no-such-option"),
+                 # No udev, no systemd.
+                 (("--auto-set", "on", "--port", f"COM{ANSWERING}"), 1, "not available on Windows")]
+        for args, want, said in cases:
+            with self.subTest(args=args):
+                status, out, err = self.run_program(*args)
+                self.assertEqual(status, want, err)
+                self.assertIn(said, err)
+                self.assertEqual(len(err.splitlines()), 1, "one line says why")
+        self.assertFalse(radios[SILENT].seen("set_clock"), "nothing is set on a radio that did not answer")
+
+    def test_list_ports_version_and_help(self):
+        status, out, _ = self.run_program("--list-ports")
+        self.assertEqual(status, 0)
+        listed = [line.split("\t")[0] for line in out.splitlines()]
+        self.assertIn(f"COM{ANSWERING}", listed)
+        self.assertIn(f"COM{SILENT}", listed)
+        self.assertEqual(self.run_program("--version")[:2], (0, f"zorvsetime {VERSION}\n"))
+        status, usage, _ = self.run_program("--help")
+        self.assertEqual(status, 0)
+        for option in ("--set-time", "--port", "--force", "--list-ports", "--version"):
+            self.assertIn(option, usage)
+        # Windows does not say whether its clock is synchronised, so nothing is refused for it;
+        # and it has no udev and systemd to set the radio when it is plugged in.
+        self.assertNotIn("refused", usage)
+        self.assertNotIn("--auto-set", usage)
+
+
+def pe_subsystem(path):
+    """The subsystem a Windows program's header names: 2 windowed, 3 console."""
+    with open(path, "rb") as f:
+        data = f.read(4096)
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0", path
+    return struct.unpack_from("<H", data, pe + 24 + 68)[0]
+
+
+def version_strings(path):
+    """The strings of a program's version record ({key: value}), read with wrestool."""
+    raw = subprocess.run(["wrestool", "-x", "--raw", "--type=16", path], capture_output=True, check=True).stdout
+    text = raw.decode("utf-16-le", errors="replace")
+    found = {}
+    for key in ("ProductName", "ProductVersion", "FileDescription", "LegalCopyright", "OriginalFilename"):
+        m = re.search(key + r"\x00+([^\x00]+)", text)
+        found[key] = m.group(1) if m else None
+    return found
+
+
+def uninstall_entries():
+    """The names of the uninstall entries that Apps lists as this program."""
+    return [k for k in wine.reg_subkeys(UNINSTALL_KEY)
+            if (wine.reg_values(UNINSTALL_KEY + "\\" + k) or {}).get("DisplayName") == PRODUCT]
+
+
+class Installed(unittest.TestCase):
+    """The installer run silently, and the program as installed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = wine.unix_path(INSTALL_DIR)
+        cls.shortcut = wine.unix_path(SHORTCUTS + "\\" + PRODUCT + ".lnk")
+        status, _, err = wine.run([SETUP, "/S"], timeout=120)
+        if status != 0:
+            raise AssertionError(f"the silent install failed ({status}): {err}")
+        cls.profile = wine.profile()
+        cls.data = os.path.join(cls.profile, DATA_FOLDER)
+        cls.prefs = os.path.join(cls.data, SETTINGS_FILE)
+
+    def setUp(self):
+        self.procs = []
+        self.fresh = {}
+
+    def tearDown(self):
+        for p in self.procs:
+            end(p)
+        for radio in self.fresh.values():
+            radio.close()
+        for number, radio in radios.items():
+            wine.link_com(number, radio.path)
+
+    def radio(self, number, *args):
+        """A radio of this test's own on COM<number>, so that it sees only this test's commands."""
+        self.fresh[number] = Radio(*args)
+        wine.link_com(number, self.fresh[number].path)
+        return self.fresh[number]
+
+    def save(self, text):
+        os.makedirs(self.data, exist_ok=True)
+        for name in os.listdir(self.data):
+            os.remove(os.path.join(self.data, name))
+        with open(self.prefs, "w") as f:
+            f.write(text)
+
+    def entries(self):
+        with open(self.prefs) as f:
+            return dict(line.rstrip("\n").split(":", 1) for line in f if ":" in line and not line.startswith(";"))
+
+    def start_window(self):
+        self.procs.append(wine.start([INSTALL_DIR + "\\zorvsetime.exe"]))
+        return self.procs[-1]
+
+    def close_and_wait(self, wid, proc):
+        xdo.close_window(wid)
+        self.assertEqual(proc.wait(15), 0)
+
+    def test_what_the_installer_puts_where(self):
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(INSTALLED))
+        self.assertTrue(os.path.isfile(self.shortcut), "the Start-menu entry")
+        with open(self.shortcut, "rb") as f:
+            link = f.read()
+        target = INSTALL_DIR + "\\zorvsetime.exe"
+        self.assertTrue(target.encode() in link or target.encode("utf-16-le") in link, "it starts the window")
+        self.assertEqual(uninstall_entries(), ["zorvsetime"])
+        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
+        self.assertEqual({k: entry.get(k) for k in ("DisplayVersion", "Publisher", "DisplayIcon", "QuietUninstallString")},
+                         {"DisplayVersion": VERSION, "Publisher": "The zorvsetime developers",
+                          "DisplayIcon": target + ",0",
+                          "QuietUninstallString": f'"{INSTALL_DIR}\\uninstall.exe" /S'})
+        size_kb = int(entry["EstimatedSize"], 16)
+        self.assertGreater(size_kb * 1024, os.path.getsize(os.path.join(self.dir, "zorvsetime.exe")))
+        # The window opens no console; the command line is a console program. Both carry the
+        # icon and the version record.
+        for name, subsystem, description in (("zorvsetime.exe", 2, PRODUCT),
+                                             ("zorvsetime.com", 3, PRODUCT + " (command line)")):
+            path = os.path.join(self.dir, name)
+            self.assertEqual(pe_subsystem(path), subsystem, name)
+            listed = subprocess.run(["wrestool", "-l", path], capture_output=True, text=True, check=True).stdout
+            self.assertIn("type=group_icon", listed, name)
+            strings = version_strings(path)
+            self.assertEqual(strings["ProductName"], PRODUCT, name)
+            self.assertEqual(strings["ProductVersion"], VERSION, name)
+            self.assertEqual(strings["FileDescription"], description, name)
+            self.assertEqual(strings["OriginalFilename"], name, name)
+            self.assertIn("GNU GPL version 3 or later", strings["LegalCopyright"], name)
+
+    def test_answering_radio_then_set_time_and_close(self):
+        radio = self.radio(ANSWERING)
+        self.save(prefs_text(f"COM{ANSWERING}"))
+        before = xdo.visible_windows()
+        app = self.start_window()
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        self.assertEqual(len(radio.seen("cat")), 1, "the CAT-mode command")
+        time.sleep(1.0)
+        self.assertFalse(xdo.titled(PORTS_TITLE), "an answering radio needs no port window")
+        # No console window beside it: only the program's own windows have appeared.
+        names = {xdo.xdotool("getwindowname", w, check=False).strip() for w in xdo.visible_windows() - before}
+        self.assertEqual(names - {MAIN_TITLE, ""}, set())
+        xdo.click(main, *SET_TIME)
+        set_clock_in_its_second(self, radio)
+        if SHOTS:
+            time.sleep(0.5)
+            xdo.screenshot(main, os.path.join(SHOTS, "windows-main-window.png"))
+        self.close_and_wait(main, app)
+        self.assertEqual(self.entries(), {"version": VERSION, "serial_port": f"COM{ANSWERING}"})
+
+    def test_silent_radio_opens_the_port_window_and_picking_the_radio_connects(self):
+        answering = self.radio(ANSWERING)
+        self.radio(SILENT, "--silent")
+        self.save(prefs_text(f"COM{SILENT}"))
+        app = self.start_window()
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        ports = xdo.find_window(PORTS_TITLE, 5)
+        xdo.wait_drawn(ports)
+        # The list holds the COM ports Wine maps, and NONE; typing a name picks it, as the mouse does.
+        width, height = xdo.size(ports)
+        closed = xdo.pixels(ports, 0, 0, width, height)
+        xdo.click(ports, *PORT_ARROW)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, 0, 0, width, height) != closed, 5), "the list opens")
+        if SHOTS:
+            time.sleep(0.3)
+            xdo.screenshot(ports, os.path.join(SHOTS, "windows-port-window.png"))
+        xdo.focus(ports)
+        xdo.type_text(f"COM{ANSWERING}")
+        xdo.key("Return")
+        self.assertTrue(answering.wait_for("cat", 1, 10), "picking the radio's port connects to it")
+        self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
+        time.sleep(2.5)
+        self.assertFalse(xdo.titled(PORTS_TITLE), "the radio answered: the port window stays away")
+        self.close_and_wait(main, app)
+        self.assertEqual(self.entries()["serial_port"], f"COM{ANSWERING}")
+
+    def test_a_damaged_settings_file_is_set_aside(self):
+        damaged = SETTINGS_HEADER + "[serial]\nserial_port:COM5\n"
+        self.save(damaged)
+        app = self.start_window()
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        xdo.find_window(PORTS_TITLE, 5)  # no port: the port window asks for one
+        with open(self.prefs + ".bad") as f:
+            self.assertEqual(f.read(), damaged, "the old file kept as it was")
+        xdo.close_window(main)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.prefs), 10))
+        self.assertEqual(self.entries()["serial_port"], "NONE")
+        xdo.close_window(xdo.find_window(PORTS_TITLE, 5))
+        self.assertEqual(app.wait(15), 0)
+
+class InstalledCommandLine(CommandLine):
+    READS_SETTINGS = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.PROGRAM = INSTALL_DIR + "\\zorvsetime.com"
+
+    def test_set_time_with_the_saved_port(self):
+        radio = radios[ANSWERING]
+        sets = len(radio.seen("set_clock"))
+        data = os.path.join(wine.profile(), DATA_FOLDER)
+        os.makedirs(data, exist_ok=True)
+        with open(os.path.join(data, SETTINGS_FILE), "w") as f:
+            f.write(prefs_text(f"COM{ANSWERING}"))
+        status, _, err = self.run_program("--set-time", "--force")
+        self.assertEqual(status, 0, err)
+        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
+        set_clock_in_its_second(self, radio)
+
+
+    def test_the_window_program_given_options_gives_their_status(self):
+        # What a scheduled task runs: no console, and the status for "Last Run Result".
+        radio = radios[ANSWERING]
+        sets = len(radio.seen("set_clock"))
+        window = INSTALL_DIR + "\\zorvsetime.exe"
+        for port, want in ((f"COM{ANSWERING}", 0), ("COM9", 1)):
+            with self.subTest(port):
+                self.assertEqual(wine.run([window, "--set-time", "--port", port, "--force"], timeout=30)[0], want)
+        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
+        set_clock_in_its_second(self, radio)
+
+
+class InstalledAgain(unittest.TestCase):
+    def test_installing_again_leaves_one_of_each(self):
+        # Over itself; then into another folder, which moves it there. (/D must come last, and
+        # unquoted: a folder without spaces, since Wine quotes an argument that has one.)
+        elsewhere = "C:\\ZORV"
+        for folder, gone, args in ((INSTALL_DIR, None, []), (elsewhere, INSTALL_DIR, ["/D=" + elsewhere])):
+            with self.subTest(folder=folder):
+                status, _, err = wine.run([SETUP, "/S", *args], timeout=120)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(sorted(os.listdir(wine.unix_path(folder))), sorted(INSTALLED))
+                if gone:
+                    self.assertTrue(wait_until(lambda: not os.path.exists(wine.unix_path(gone)), 10),
+                                    "the earlier folder is gone")
+                programs = wine.unix_path(SHORTCUTS)
+                self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
+                self.assertEqual(uninstall_entries(), ["zorvsetime"])
+                self.assertEqual(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")["InstallLocation"], folder)
+
+
+class Uninstalled(unittest.TestCase):
+    def test_the_silent_uninstall_removes_all_but_the_settings(self):
+        prefs = os.path.join(wine.profile(), DATA_FOLDER, SETTINGS_FILE)
+        self.assertTrue(os.path.isfile(prefs))
+        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
+        folder = wine.unix_path(entry["InstallLocation"])
+        # As Apps runs it: the entry's own command, '"FOLDER\\uninstall.exe" /S'.
+        program, args = re.fullmatch(r'"([^"]+)" (.*)', entry["QuietUninstallString"]).groups()
+        status, _, err = wine.run([program, *args.split()], timeout=120)
+        self.assertEqual(status, 0, err)
+        # The uninstaller copies itself away and works from there: wait for it.
+        self.assertTrue(wait_until(lambda: not os.path.exists(folder), 30), "the program's folder is gone")
+        self.assertFalse(os.path.exists(wine.unix_path(SHORTCUTS + "\\" + PRODUCT + ".lnk")))
+        self.assertEqual(uninstall_entries(), [])
+        self.assertTrue(os.path.isfile(prefs), "the user's settings stay")
+
+
+SHOTS = os.environ.get("ZORV_WINDOWS_SHOTS")
+
+
+def load_tests(loader, tests, pattern):
+    """In this order: the install comes first and the uninstall last."""
+    order = [CrossBuiltTests]
+    if SETUP:
+        order += [Installed, InstalledCommandLine, InstalledAgain, Uninstalled]
+    else:
+        CommandLine.PROGRAM = os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.exe")
+        order += [CommandLine]
+    suite = unittest.TestSuite()
+    for case in order:
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

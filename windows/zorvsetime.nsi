@@ -1,0 +1,125 @@
+; SPDX-FileCopyrightText: 2026 The zorvsetime developers
+; SPDX-License-Identifier: GPL-3.0-or-later
+
+; The Windows installer, for Debian's makensis (tools/windows-dist runs it):
+;   makensis -DVERSION=0.01.20 -DVERSION4=0.1.20.0 -DFILES=FOLDER -DICON=ICO -DOUTFILE=SETUP.EXE zorvsetime.nsi
+; FILES holds what is installed: zorvsetime.exe, zorvsetime.com, README.txt and LICENSE.txt.
+; A per-machine install under Program Files, one Start-menu entry, an uninstaller registered
+; with Windows; /S runs the installer and the uninstaller without a word. The settings each
+; user keeps in %USERPROFILE%\ubitx.files are theirs: neither touches them.
+
+Unicode true
+; A 64-bit installer for a 64-bit program (and Wine's 64-bit prefixes can run it).
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+ManifestDPIAware true
+
+!define PRODUCT "ZORV Set Time"
+!define PUBLISHER "The zorvsetime developers"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zorvsetime"
+!define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PRODUCT}"
+; An upgrade goes where the last install went.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "${PRODUCT} ${VERSION} setup"
+VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL version 3 or later"
+
+!include LogicLib.nsh
+!include MUI2.nsh
+!include FileFunc.nsh
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+; The GPL asks for no acceptance: the page shows it, and Next goes on.
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software: you may use, share and change it under these terms."
+!define MUI_FINISHPAGE_RUN "$INSTDIR\zorvsetime.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+; What an install puts in its folder; the uninstaller removes these names and nothing else.
+!macro PROGRAM_FILES DO
+  !insertmacro ${DO} "zorvsetime.exe"
+  !insertmacro ${DO} "zorvsetime.com"
+  !insertmacro ${DO} "README.txt"
+  !insertmacro ${DO} "LICENSE.txt"
+!macroend
+!macro INSTALL_FILE NAME
+  File "${FILES}\${NAME}"
+!macroend
+!macro DELETE_FILE NAME
+  Delete "$INSTDIR\${NAME}"
+!macroend
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
+Section "Install"
+  ; An earlier install in another folder is removed first, so that one program stays.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} $0 != $INSTDIR
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    ExecWait '"$0\uninstall.exe" /S _?=$0'
+    Delete "$0\uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
+
+  SetOutPath "$INSTDIR"
+  !insertmacro PROGRAM_FILES INSTALL_FILE
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "${SHORTCUT}" "$INSTDIR\zorvsetime.exe" "" "$INSTDIR\zorvsetime.exe" 0 \
+    SW_SHOWNORMAL "" "Set a uBITX transceiver's clock from this computer's UTC clock"
+
+  ; What Apps (Programs and Features) shows, and how it uninstalls.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\zorvsetime.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Uninstall"
+  Delete "${SHORTCUT}"
+  !insertmacro PROGRAM_FILES DELETE_FILE
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only when empty: anything the user put there stays.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
