@@ -35,6 +35,8 @@ PORTS_TITLE = "Configure Ports"
 INFO_TITLE = "Information"
 
 # What the program knows of itself and a script cannot see, from the build's app-facts.
+if not os.access(os.path.join(BIN, "app-facts"), os.X_OK):
+    sys.exit(f"{BIN}/app-facts is missing: build it (cmake --build {BUILD} --target app-facts)")
 FACTS = json.loads(subprocess.run([os.path.join(BIN, "app-facts")], capture_output=True, text=True,
                                   check=True, timeout=30).stdout)
 
