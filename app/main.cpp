@@ -18,6 +18,13 @@
 #include "serial/comport.h"
 #include "settings/ubitx_status.h"
 
+// The toolkit's way out when the display cannot be opened; it must not return.
+[[noreturn]] static void no_display(const char*, ...)
+{
+    report_failure(std::cerr, no_display_text());
+    exit(1);
+}
+
 int main(int argc, char** argv)
 {
     // Before anything is opened: no port or file may become a standard stream, and an
@@ -29,9 +36,19 @@ int main(int argc, char** argv)
     if (argc > 1)
         return command_line(argc, argv, std::cout, std::cerr, saved_serial_port);
 
+    // The window needs a display; without one, say where the command line is, before any
+    // port is opened.
+    void (*fatal)(const char*, ...) = Fl::fatal;
+    Fl::fatal = no_display;
+    Fl::screen_count(); // opens the display to count its screens
+    Fl::fatal = fatal;
+    identify_windows();
+
     // Without the data folder there is nowhere to keep the settings: the program ends at once.
     if (!check_homedir()) {
-        report_failure(std::cerr, no_data_folder_text(DATA_FOLDER_NAME));
+        // The toolkit would make its own settings' folders there, the missing home included.
+        platform::keep_out_of_home();
+        Show_Failure(no_data_folder_text(DATA_FOLDER_NAME));
         return 1;
     }
     progstatus.loadLastState();

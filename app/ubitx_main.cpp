@@ -4,13 +4,18 @@
 #include "app/ubitx_main.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/fl_ask.H>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "app/ubitx_ui.h"
+#include "app/window_icons.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/port_scan.h"
@@ -33,12 +38,43 @@ time_t current_time = 0;
 struct tm* loctime = nullptr;
 char time_set[64];
 
+const char WINDOW_CLASS[] = "zorvsetime";
+const char FAILURE_TITLE[] = "ZORV Set Time";
+
+bool Program_Ending = false;
+
+// The information window shows a press's result, which the watchdog leaves to the user
+// (it takes down the connecting notice).
+static bool result_shown = false;
+
 // What the start-up scan found; the port window explains itself from it.
 static std::vector<PortFound> ports_found;
 
 time_t utc_now()
 {
     return static_cast<time_t>(platform::utc_time().sec);
+}
+
+void identify_windows()
+{
+    Fl_Window::default_xclass(WINDOW_CLASS);
+    std::vector<std::unique_ptr<Fl_RGB_Image>> images;
+    std::vector<const Fl_RGB_Image*> icons;
+    for (int i = 0; i < WINDOW_ICON_COUNT; ++i) {
+        const Icon_Pixels& icon = WINDOW_ICONS[i];
+        images.push_back(std::make_unique<Fl_RGB_Image>(icon.rgba, icon.size, icon.size, 4));
+        icons.push_back(images.back().get());
+    }
+    Fl_Window::default_icons(icons.data(), WINDOW_ICON_COUNT); // copies them
+}
+
+// A text as a label draws it: "@..." would be a symbol there, "@@" is a plain "@" (a
+// device or a folder may have one in its name).
+static std::string label_text(std::string text)
+{
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
+        text.insert(at, 1, '@');
+    return text;
 }
 
 void make_windows()
@@ -67,18 +103,45 @@ void Process_One_Second_Freq_Update(void*)
         Time_Display->value(time_set);
         last_time = current_time;
     }
-    // Hovering over the clock tells whether this computer's time is worth copying. One
-    // buffer for good: a tooltip on screen keeps pointing at it.
-    static char clock_tip[128];
-    snprintf(clock_tip, sizeof(clock_tip), "%s", clock_health_text(platform::clock_health()).c_str());
+
+    // A radio that answered may be unplugged at any time: look each tick, and say so at once.
+    const Answer before = answer_state();
+    if (watch_port() == Answer::PortGone && before != Answer::PortGone)
+        open_comms_dialog();
+
+    // Hovering over the clock tells whether this computer's time is worth copying, how the
+    // radio is connected and how to reach the port window. One buffer for good: a tooltip
+    // on screen keeps pointing at it.
+    static char clock_tip[600];
+    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\nRight-click here or press %c to choose the radio's port",
+             clock_health_text(platform::clock_health()).c_str(),
+             label_text(connection_text(progstatus.serial_port, answer_state(), session_failure())).c_str(),
+             toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
 
+// Hides a notice that hides itself.
+static void notice_expired(void*)
+{
+    Information_Dismiss_Button_CB();
+}
+
+// Puts `text` in the information window in place of any notice before it.
+static void set_notice(const std::string& text)
+{
+    Fl::remove_timeout(notice_expired);
+    result_shown = false;
+    // Into the buffer itself: the text area shows it once attached, and a notice shown before
+    // start-up attached it (a tool driving the program's functions) is not lost on a null.
+    Information_Text_buffer->text(text.c_str());
+}
+
 void Display_Info(const std::string& text)
 {
-    Information_Text_buffer->text("");
-    Information_Display_Area->insert(text.c_str());
+    if (Program_Ending)
+        return;
+    set_notice(text);
     Information_Window->show();
     // The caller blocks next, so the notice must be on screen first. A window is drawn
     // only once the window system has exposed it, which can take longer than one pass of
@@ -93,8 +156,54 @@ void Display_Info(const std::string& text)
     Information_Window->take_focus();
 }
 
+void Show_Notice(const std::string& text, Notice how)
+{
+    if (Program_Ending)
+        return;
+    set_notice(text);
+    result_shown = true;
+    // Below the main window, which stays in view for the next press. Where there is no room
+    // below, the window manager places it.
+    if (mainwin->shown()) {
+        int sx, sy, sw, sh;
+        Fl::screen_work_area(sx, sy, sw, sh, mainwin->x(), mainwin->y());
+        const int y = mainwin->y() + mainwin->decorated_h();
+        if (y + Information_Window->h() <= sy + sh)
+            Information_Window->position(mainwin->x(), y);
+    }
+    Information_Window->show();
+    if (how == Notice::HidesItself)
+        Fl::add_timeout(NOTICE_HIDE_MS / 1000.0, notice_expired);
+}
+
+// The text in lines of at most about `columns` characters, broken at spaces: the toolkit's
+// message window is as wide as its longest line.
+static std::string wrapped(const std::string& text, size_t columns)
+{
+    std::string out = text;
+    size_t line_start = 0, last_space = std::string::npos;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == ' ')
+            last_space = i;
+        if (i - line_start >= columns && last_space != std::string::npos && last_space > line_start) {
+            out[last_space] = '\n';
+            line_start = last_space + 1;
+            last_space = std::string::npos;
+        }
+    }
+    return out;
+}
+
+void Show_Failure(const std::string& why)
+{
+    report_failure(std::cerr, why);
+    fl_message_title(FAILURE_TITLE);
+    fl_alert("%s", label_text(wrapped(as_sentence(why), 60)).c_str());
+}
+
 void Information_Dismiss_Button_CB()
 {
+    Fl::remove_timeout(notice_expired);
     Information_Window->hide();
 }
 
@@ -103,24 +212,24 @@ void open_colors_dialog()
     colorswin->show();
 }
 
-// Saves the settings; a save that is lost is said, since the window has no place for it.
-static void save_settings()
-{
-    if (!progstatus.saveLastState())
-        report_failure(std::cerr, settings_not_saved_text(HomeDir));
-}
-
 void Exit_Button_CB()
 {
-    save_settings();
+    // Whatever else is open or under way: nothing shows a window again, so the loop ends.
+    Program_Ending = true;
+    if (!progstatus.saveLastState())
+        Show_Failure(settings_not_saved_text(HomeDir));
     colorswin->hide();
     infowin->hide();
+    commswin->hide();
     mainwin->hide();
+    while (Fl_Window* w = Fl::first_window()) // a port list left open, say
+        w->hide();
 }
 
 void General_Callback()
 {
-    save_settings();
+    if (!progstatus.saveLastState())
+        report_failure(std::cerr, settings_not_saved_text(HomeDir));
 }
 
 void ubitx_init_widgets()
@@ -156,18 +265,35 @@ void Place_uBITX_Into_CAT_Mode()
     Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
-void Set_Time_Button_CB()
+Set_Time_Result set_radio_clock(Utc_Clock clock)
 {
     // Wait on the main thread for the next second to begin, then send it at once. A machine
-    // too busy to wake in time sends nothing: the press is dropped.
-    last_time = utc_now();
-    const SetResult set = set_clock_at_next_second(last_time);
+    // too busy to wake in time sends nothing.
+    last_time = static_cast<time_t>(clock().sec);
+    const SetResult set = set_clock_at_next_second(last_time, clock);
     if (set.outcome != SetResult::Sent)
-        return; // nothing went out: no port, a machine too busy, a failed write
+        return {false, as_sentence(failure_text(set.failure)), Notice::Stays};
     current_time = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
-    Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
+    // A radio set from a clock that is not synchronised may be wrong: the user must see it.
+    const platform::ClockHealth health = platform::clock_health();
+    const bool doubtful = health.state == platform::ClockHealth::NotSynchronised;
+    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself};
+}
+
+void Set_Time_Button_CB()
+{
+    // Nothing to set without a port: the port window says why, and takes the radio's port.
+    const Cause cause = session_failure().cause;
+    if (cause == Cause::NoPort || cause == Cause::CannotOpen) {
+        open_comms_dialog();
+        return;
+    }
+    const Set_Time_Result result = set_radio_clock();
+    Show_Notice(result.notice, result.how);
+    if (result.sent)
+        Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
 int Init_Serial()
@@ -179,8 +305,10 @@ int Init_Serial()
 static void end_connecting(Answer answer)
 {
     Waiting_for_Response = 0;
-    Information_Dismiss_Button_CB();
-    mainwin->show();
+    if (!result_shown)
+        Information_Dismiss_Button_CB();
+    if (!Program_Ending)
+        mainwin->show();
     Fl::wait(0);
     if (answer != Answer::Answered)
         open_comms_dialog();
@@ -188,6 +316,7 @@ static void end_connecting(Answer answer)
 
 void get_message(void*)
 {
+    const Answer before = answer_state();
     const Answer answer = look_for_answer();
     bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
     // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
@@ -195,6 +324,8 @@ void get_message(void*)
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
+    else if (answer == Answer::PortGone && before != Answer::PortGone)
+        open_comms_dialog(); // a silent radio's port went away: the window says that instead
 }
 
 // Where the start-up scan looked, for the stable name of a pick.
@@ -227,16 +358,22 @@ void init_port_combos()
 
 void explain_ports()
 {
-    std::string text = port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port),
-                                        session_failure().open);
-    // A label draws "@..." as a symbol; "@@" is a plain "@" (a device may name itself so).
-    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
-        text.insert(at, 1, '@');
-    port_explanation->copy_label(text.c_str());
+    // A port that opened, but with no radio to be heard on it: the session's sentence says why,
+    // naming the port as the list above shows it (a stable name may not fit the line).
+    Failure failure = session_failure();
+    const bool unheard =
+        failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
+    failure.port = platform::port_behind_name(failure.port);
+    const std::string text =
+        unheard ? as_sentence(failure_text(failure))
+                : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure.open);
+    port_explanation->copy_label(label_text(text).c_str());
 }
 
 void open_comms_dialog()
 {
+    if (Program_Ending)
+        return;
     explain_ports();
     commswin->show();
 }

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "radio/on_the_second.h"
+
 extern Fl_Double_Window* mainwin;
 extern Fl_Double_Window* infowin;
 extern Fl_Double_Window* colorswin;
@@ -41,6 +43,18 @@ extern char time_set[64];
 // second boundary by up to a scheduler tick).
 time_t utc_now();
 
+// The class the program's windows carry for the desktop (X11's WM_CLASS): the menu entry
+// names it (StartupWMClass) so that a taskbar matches the windows to it.
+extern const char WINDOW_CLASS[];
+// The title of the message window of a failure that ends the program.
+extern const char FAILURE_TITLE[];
+
+// Set when the main window is closed: the program is ending, and nothing shows a window again.
+extern bool Program_Ending;
+
+// Every window shown from now on, the toolkit's message windows included, carries
+// WINDOW_CLASS and the program's icon, so that the desktop shows them as the program's.
+void identify_windows();
 // Builds the four windows, all hidden, into the globals above and titles the main window.
 void make_windows();
 // Gives the main window the colour of the settings record.
@@ -50,12 +64,22 @@ void ubitx_init_colors();
 void Process_One_Second_Freq_Update(void*);
 // Replaces the information window's text, shows the window and lets it be drawn.
 void Display_Info(const std::string& text);
+// How long a notice of success stays before it hides itself.
+constexpr int NOTICE_HIDE_MS = 3000;
+enum class Notice { Stays, HidesItself };
+// Replaces the information window's text and shows it, just below the main window when that
+// shows, without waiting for it to be drawn. A notice that Stays is there until the user
+// closes it; one that HidesItself goes after NOTICE_HIDE_MS, unless another replaced it.
+void Show_Notice(const std::string& text, Notice how);
+// A failure that ends the program: its line on standard error, and a message window that
+// waits until the user closes it.
+void Show_Failure(const std::string& why);
 // Hides the information window.
 void Information_Dismiss_Button_CB();
 // Shows the colour window (nothing calls it).
 void open_colors_dialog();
-// The main window's close: saves the settings (a lost save is said on standard error) and
-// hides every window but the port window.
+// The main window's close: saves the settings (a lost save is said with Show_Failure) and
+// hides every window, so that the program ends.
 void Exit_Button_CB();
 // Saves the settings as the close does (nothing calls it).
 void General_Callback();
@@ -69,10 +93,18 @@ void init_comm_port();
 // Shows the connecting notice, arms the watchdog, pauses a second for the radio, sends the
 // CAT-mode command and arms the reply poll; returns after up to a second of events.
 void Place_uBITX_Into_CAT_Mode();
-// "Set Time": waits for the next UTC second to begin, sends it to the radio at once, then
-// handles events for up to a second. Without an open port it sends nothing and returns at
-// once.
+// "Set Time": set_radio_clock, then its notice, then events for up to a second. Without an
+// open port it opens the port window instead, at once.
 void Set_Time_Button_CB();
+// What "Set Time" did, as its notice says it.
+struct Set_Time_Result {
+    bool sent;          // the command went out
+    std::string notice; // one sentence: the second the radio was set to, or what went wrong
+    Notice how;         // a failure or a doubtful clock stays until the user closes it
+};
+// The press without its windows: waits for the next UTC second to begin and sends it to the
+// radio at once (`clock`: tests hand in a scripted one).
+Set_Time_Result set_radio_clock(Utc_Clock clock = platform::utc_time);
 // Stores the port list's shown port as the saved port, under a name that survives
 // renumbering (its serial/by-id/ or serial/by-path/ link) where it has one.
 void select_serial_comm_port();
@@ -95,6 +127,6 @@ void init_port_combos();
 void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data = "");
 // Sets the port window's explanation from the start-up scan and the latest connection attempt.
 void explain_ports();
-// Show (with an up-to-date explanation) and hide the port window.
+// Show (with an up-to-date explanation, unless the program is ending) and hide the port window.
 void open_comms_dialog();
 void close_comms_dialog();

@@ -3,6 +3,7 @@
 
 #include "app/ubitx_ui.h"
 
+#include <FL/Fl.H>
 #include <FL/fl_show_colormap.H>
 
 #include "app/ubitx_main.h"
@@ -34,6 +35,48 @@ static void cb_uBITX_Remote_Control(Fl_Double_Window*, void*)
     Exit_Button_CB();
 }
 
+namespace {
+
+// The main window, which also opens the port window on a right-click anywhere in it or on
+// PORT_WINDOW_KEY: it has no room for a control of its own.
+class Main_Window : public Fl_Double_Window {
+public:
+    using Fl_Double_Window::Fl_Double_Window;
+
+    int handle(int event) override
+    {
+        const bool right_click = event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE;
+        const bool key = (event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == PORT_WINDOW_KEY &&
+                         !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META));
+        if (right_click || key) {
+            open_comms_dialog();
+            return 1;
+        }
+        return Fl_Double_Window::handle(event);
+    }
+};
+
+// A button that Enter presses as Space does.
+class Enter_Button : public Fl_Button {
+public:
+    using Fl_Button::Fl_Button;
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && Fl::focus() == this &&
+            (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter) &&
+            !(Fl::event_state() & (FL_SHIFT | FL_CTRL | FL_ALT | FL_META))) {
+            simulate_key_action();
+            set_changed();
+            do_callback();
+            return 1;
+        }
+        return Fl_Button::handle(event);
+    }
+};
+
+} // namespace
+
 static void cb_Set_Time_Button(Fl_Button*, void*)
 {
     Set_Time_Button_CB();
@@ -41,7 +84,7 @@ static void cb_Set_Time_Button(Fl_Button*, void*)
 
 Fl_Double_Window* make_main_dialog()
 {
-    uBITX_Remote_Control = new Fl_Double_Window(355, 40);
+    uBITX_Remote_Control = new Main_Window(355, 40);
     uBITX_Remote_Control->color(PALE_YELLOW);
     uBITX_Remote_Control->selection_color(FL_YELLOW);
     uBITX_Remote_Control->labelfont(FL_HELVETICA_BOLD);
@@ -56,8 +99,10 @@ Fl_Double_Window* make_main_dialog()
     Time_Display->textfont(FL_HELVETICA_BOLD);
     Time_Display->textsize(16);
     Time_Display->textcolor(FL_BLUE);
+    // Read-only: Tab goes straight to "Set Time".
+    Time_Display->clear_visible_focus();
 
-    Set_Time_Button = new Fl_Button(5, 4, 80, 20, "Set Time");
+    Set_Time_Button = new Enter_Button(5, 4, 80, 20, "Set Time");
     Set_Time_Button->color(LIGHT_YELLOW);
     Set_Time_Button->selection_color(FL_RED);
     Set_Time_Button->labelfont(FL_HELVETICA_BOLD);
@@ -87,6 +132,8 @@ Fl_Double_Window* make_info_dialog()
 
     Information_Display_Area = new Fl_Text_Display(10, 10, 530, 150);
     Information_Display_Area->color(FL_WHITE);
+    // A notice's sentence may be longer than a line: wrap it at the window's edge.
+    Information_Display_Area->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
 
     Information_Window->end();
     return Information_Window;

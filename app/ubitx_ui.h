@@ -30,6 +30,9 @@ extern Fl_Input_Choice* sel_comm_porta; // never shown: sel_comm_port is the one
 extern Fl_Box* port_explanation;
 extern Fl_Button* btn_close_comms_dialog;
 
+// The key that opens the port window from the main window, as a right-click there does.
+constexpr int PORT_WINDOW_KEY = 'p';
+
 Fl_Double_Window* make_main_dialog();
 Fl_Double_Window* make_info_dialog();
 Fl_Double_Window* make_colors_dialog();

@@ -22,6 +22,12 @@ std::string data_folder(const std::string& name);
 enum class HomeProblem { Usable, NotSet, Unreadable };
 std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home);
 
+// Keeps libraries that keep settings of their own under the user's own folder (the toolkit
+// does, making every folder on the way) out of it, for a program that found that folder
+// unusable and is about to end. On Linux HOME then names a path under which nothing can be
+// made; a no-op on Windows, where those settings live elsewhere.
+void keep_out_of_home();
+
 // Makes sure the standard streams (descriptors 0, 1 and 2) are open, on the null device
 // where they were closed, so that no port or file opened later takes one of their numbers
 // and receives the program's messages. Call it before anything is opened. A no-op on

@@ -56,6 +56,12 @@ std::string find_data_folder(const std::string& name, HomeProblem* why, std::str
     return *home + (home->back() == '/' ? "" : "/") + name + '/';
 }
 
+void keep_out_of_home()
+{
+    // Not a folder: every mkdir below it fails, whoever runs the program.
+    setenv("HOME", "/dev/null", 1);
+}
+
 void open_standard_streams()
 {
     for (int fd = 0; fd <= 2; ++fd) {

@@ -49,6 +49,8 @@ std::string find_data_folder(const std::string& name, HomeProblem* why, std::str
     return *home + (last == '\\' || last == '/' ? "" : "\\") + name + '\\';
 }
 
+void keep_out_of_home() {}
+
 void open_standard_streams() {}
 
 std::string serial_port_folder()

@@ -15,6 +15,14 @@ void report_failure(std::ostream& err, const std::string& why)
     err << "zorvsetime: " << why << std::endl;
 }
 
+std::string as_sentence(const std::string& why)
+{
+    std::string text = why;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string printable(const std::string& name)
 {
     std::string shown;
@@ -177,13 +185,12 @@ std::string unwritable_text(const std::string& port)
 std::string silent_radio_text(const std::string& port)
 {
     return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
-           " seconds: check that it is switched on and that this is its port.";
+           " seconds: check that it is switched on and that the USB cable carries data.";
 }
 
 std::string port_gone_text(const std::string& port)
 {
-    return printable(port) + " went away while waiting for the radio's answer: check the radio's USB cable, "
-                             "then try again.";
+    return printable(port) + " went away: check the radio's USB cable, then try again.";
 }
 
 std::string too_busy_text()
@@ -197,4 +204,46 @@ std::string unsynchronised_refusal_text()
 {
     return "the system clock is not synchronised, so the radio would copy a wrong time: "
            "wait until it is, or give --force to set the radio anyway.";
+}
+
+std::string clock_set_text(time_t second, const platform::ClockHealth& health)
+{
+    char when[32] = "?";
+    if (const tm* utc = gmtime(&second))
+        strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
+    std::string text = std::string("Radio clock set to ") + when + " UTC";
+    if (health.state == platform::ClockHealth::NotSynchronised)
+        text += ", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
+                "set it again once a time service has synchronised this clock.";
+    return text;
+}
+
+std::string no_display_text()
+{
+    return "there is no display to open the window on: to set the radio's clock without one, use "
+           "zorvsetime --set-time (zorvsetime --help lists the options).";
+}
+
+std::string connection_text(const std::string& port, Answer answer, const Failure& failure)
+{
+    if (answer == Answer::NotConnected && failure.cause != Cause::CannotOpen)
+        return "No port chosen for the radio";
+    std::string text = "Port " + printable(port);
+    switch (answer) {
+    case Answer::NotConnected:
+        return text + ": could not be opened";
+    case Answer::NotAsked:
+    case Answer::Waiting:
+        return text + ": waiting for the radio's answer";
+    case Answer::Answered:
+    case Answer::AnsweredLate:
+        return text + ": the radio answered";
+    case Answer::Silent:
+        return text + ": the radio did not answer";
+    case Answer::Unwritable:
+        return text + ": could not be written to";
+    case Answer::PortGone:
+        break;
+    }
+    return text + ": went away";
 }

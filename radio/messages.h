@@ -6,6 +6,7 @@
 // to do.
 #pragma once
 
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "serial/comport.h"
 
 void report_failure(std::ostream& err, const std::string& why);
+
+// A failure's reason, written to follow "zorvsetime: ", as a sentence of its own for a
+// window: its first letter in capitals.
+std::string as_sentence(const std::string& why);
 
 // A name from outside (a port path, a file name, an option) as a message can show it on
 // one line: control characters are written as C escapes (\n, \t, \x1b, ...).
@@ -45,7 +50,7 @@ std::string settings_not_saved_text(const std::string& folder);
 // and the command line. "" for Cause::Ok.
 std::string failure_text(const Failure& failure);
 // The sentences behind it, for a session on `port`: no port chosen, a write that failed, a
-// radio that did not answer within ANSWER_MS, a port that went away while waiting, a
+// radio that did not answer within ANSWER_MS, a port that went away (hung up or unplugged), a
 // machine too busy to send on the second.
 std::string no_port_text();
 std::string unwritable_text(const std::string& port);
@@ -54,3 +59,13 @@ std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
 // The command line's refusal to copy a clock that is not synchronised.
 std::string unsynchronised_refusal_text();
+
+// The state of the window's radio session in a few words, for its tooltip: the port chosen
+// (`failure` says why there is none open) and what became of the radio's answer.
+std::string connection_text(const std::string& port, Answer answer, const Failure& failure);
+
+// The window's answer to "Set Time" when the radio's clock was set to `second`: where the
+// system clock is known not to be synchronised, it says so.
+std::string clock_set_text(time_t second, const platform::ClockHealth& health);
+// The window program started where there is no display.
+std::string no_display_text();

@@ -88,6 +88,19 @@ Answer wait_for_answer()
     return session.answer;
 }
 
+Answer watch_port()
+{
+    if (session.answer == Answer::Answered || session.answer == Answer::AnsweredLate) {
+        char ignored;
+        serial.ReadBuffer(&ignored, 1);
+        if (serial.ReadFailed() || !serial.IsOpen())
+            session.answer = Answer::PortGone;
+    }
+    if (session.answer == Answer::PortGone && serial.IsOpen())
+        Close_Serial();
+    return session.answer;
+}
+
 Answer answer_state()
 {
     return session.answer;
@@ -115,9 +128,10 @@ Failure session_failure()
 
 SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
 {
-    if (!serial.IsOpen()) {
+    if (!serial.IsOpen() || session.answer == Answer::PortGone) {
         // Nothing could go out: say so at once rather than after waiting for the second.
-        Failure why = session.not_open;
+        const Failure gone = session_failure();
+        const Failure why = gone.cause == Cause::PortGone ? gone : session.not_open;
         return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
     }
     time_t second;

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_PNG_Image.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <regex>
 
@@ -20,6 +25,7 @@
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
 #include "radio/messages.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/app_fixture.h"
@@ -28,6 +34,9 @@
 #include "tests/support/pty.h"
 #include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
+
+// Last: the window system's header and its macros.
+#include <FL/x.H>
 
 using testsupport::Pty;
 using testsupport::PtyRadio;
@@ -122,7 +131,10 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
         last_time = utc_now(); // within the same second too
         Process_One_Second_Freq_Update(nullptr);
         ASSERT_TRUE(Time_Display->tooltip());
-        EXPECT_STREQ(Time_Display->tooltip(), s.tip);
+        const std::string tip = Time_Display->tooltip();
+        EXPECT_EQ(tip.substr(0, tip.find('\n')), s.tip);
+        // And the way to the port window, which has no control of its own.
+        EXPECT_NE(tip.find("\nRight-click here or press P to choose the radio's port"), std::string::npos) << tip;
     }
 }
 
@@ -236,19 +248,27 @@ TEST_F(App, EachAttemptShowsTheConnectingNoticeAfresh)
     }
 }
 
-TEST_F(App, ClosingTheMainWindowSavesAndHidesAllButThePortWindow)
+// The close box of the main window ends the program, whatever else is open or under way:
+// no window stays, and none comes back.
+TEST_F(App, ClosingTheMainWindowSavesAndEndsTheProgram)
 {
     progstatus.serial_port = "/dev/ttyUSB7";
     mainwin->show();
     infowin->show();
     commswin->show();
-    mainwin->do_callback(); // what the close box does
-    EXPECT_FALSE(mainwin->visible());
-    EXPECT_FALSE(infowin->visible());
-    EXPECT_TRUE(commswin->visible());
+    Waiting_for_Response = 1; // a connection attempt still waits for its verdict
+    mainwin->do_callback();   // what the close box does
+    EXPECT_EQ(Fl::first_window(), nullptr) << "every window hidden, so the event loop ends";
     status loaded;
     loaded.loadLastState();
     EXPECT_EQ(loaded.serial_port, "/dev/ttyUSB7");
+
+    // What would show a window otherwise: the watchdog's verdict, a press, a notice.
+    Process_One_Second_Freq_Update(nullptr);
+    Set_Time_Button_CB();
+    Show_Notice("late", Notice::Stays);
+    testsupport::run_for(0.1);
+    EXPECT_EQ(Fl::first_window(), nullptr);
 }
 
 TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
@@ -279,6 +299,8 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
                          port, OpenError::Ok),
         port_window_text({}, "NONE", OpenError::Ok),
         port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", OpenError::Ok),
+        as_sentence(silent_radio_text(port)),
+        as_sentence(port_gone_text(port)),
     };
     for (OpenError why : {OpenError::Missing, OpenError::BadPath, OpenError::NotAPort, OpenError::Denied,
                           OpenError::Busy, OpenError::Failed})
@@ -292,8 +314,6 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     }
 }
 
-// The port window as the user meets it: the start-up scan of a folder of ports described
-// by a device tree, a connection to the chosen port, and the window the watchdog opens.
 // A pick is saved under a name that follows the adapter, which selects its port at the next
 // start whatever the kernel calls it then; a name that points nowhere is "not there".
 TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
@@ -337,6 +357,9 @@ TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
                  (by_id + " is not there: plug in the radio's USB cable, or choose another port.").c_str());
 }
 
+// The port window as the user meets it: the start-up scan of a folder of ports described
+// by a device tree, a connection to the chosen port, and the window that opens when no radio
+// answered, or that the user opens (right-click or P) when one did.
 TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 {
     testsupport::TempDir folder("zorv-dev");
@@ -355,21 +378,26 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         const char* what;
         std::vector<std::pair<std::string, std::string>> links; // name in the folder, port behind it
         std::string chosen;                                     // the saved port, "" for none
+        Pty* answers;                                           // the radio that answers, if any
         std::string label;
         std::string port; // in the list or not, as `listed` says
         bool listed;
     };
     const Case cases[] = {
-        {"a silent USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0",
+        {"a USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0", &radio,
          dev + "/ttyUSB0: QinHeng Electronics USB Serial (1a86:7523)", "ttyUSB0", true},
-        {"first run, another program holds the radio", {{"ttyUSB0", held.path()}}, "",
+        {"a silent USB radio", {{"ttyUSB0", radio.path()}}, "ttyUSB0", nullptr,
+         "The radio did not answer on " + dev +
+             "/ttyUSB0 within 2 seconds: check that it is switched on and that the USB cable carries data.",
+         "ttyUSB0", true},
+        {"first run, another program holds the radio", {{"ttyUSB0", held.path()}}, "", nullptr,
          dev + "/ttyUSB0" + busy, "ttyUSB0", false},
-        {"the saved port is held by another program", {{"ttyUSB0", held.path()}}, "ttyUSB0",
+        {"the saved port is held by another program", {{"ttyUSB0", held.path()}}, "ttyUSB0", nullptr,
          dev + "/ttyUSB0" + busy, "ttyUSB0", false},
-        {"nothing plugged in", {}, "", nothing, "ttyUSB0", false},
-        {"the saved radio is unplugged, an empty UART slot is left", {{"ttyS4", radio.path()}}, "ttyUSB0", nothing,
-         "ttyS4", false},
-        {"a device whose name holds an @", {{"ttyACM5", homemade.path()}}, "ttyACM5",
+        {"nothing plugged in", {}, "", nullptr, nothing, "ttyUSB0", false},
+        {"the saved radio is unplugged, an empty UART slot is left", {{"ttyS4", radio.path()}}, "ttyUSB0", nullptr,
+         nothing, "ttyS4", false},
+        {"a device whose name holds an @", {{"ttyACM5", homemade.path()}}, "ttyACM5", &homemade,
          dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
     };
     for (const Case& c : cases) {
@@ -383,8 +411,12 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
 
         init_port_combos(dev, sys); // start-up: scan once, then connect
         ubitx_init_widgets();
+        if (c.answers)
+            c.answers->send("K");
         until_watchdog_expires();
-        ASSERT_TRUE(commswin->visible()) << c.what << ": no answer, so the port window shows";
+        ASSERT_NE(commswin->visible() != 0, c.answers != nullptr) << c.what << ": the port window shows without an answer";
+        if (c.answers)
+            open_comms_dialog(); // what a right-click or P does
         EXPECT_STREQ(port_explanation->label(), c.label.c_str()) << c.what;
         bool listed = false;
         for (int i = 0; i < sel_comm_port->lsize(); ++i) {
@@ -394,6 +426,326 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         EXPECT_EQ(listed, c.listed) << c.what;
     }
     EXPECT_TRUE(holder.IsOpen());
+}
+
+// The information window's text, as the user reads it.
+std::string notice_text()
+{
+    char* text = Information_Text_buffer->text();
+    std::string copy = text;
+    free(text);
+    return copy;
+}
+
+// Every press is answered: the second the radio's clock was set to, in a notice that goes by
+// itself, or that stays while this computer's clock is not known to be right.
+TEST_F(App, SetTimeSaysWhatItSetInANotice)
+{
+    struct Case {
+        const char* what;
+        testsupport::KernelClock kernel;
+        bool doubtful; // the notice says so, and stays
+    };
+    const Case cases[] = {
+        {"synchronised", {TIME_OK, STA_PLL, 2000, 30000}, false},
+        {"not synchronised", {TIME_ERROR, STA_UNSYNC, 16000000, 16000000}, true},
+        {"state unknown", {-1, 0, 0, 0}, false},
+    };
+    Pty radio;
+    progstatus.serial_port = radio.path();
+    ASSERT_EQ(Init_Serial(), 0);
+    mainwin->show();
+    testsupport::run_for(0.2); // mapped where it goes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::script_kernel_clock(c.kernel);
+        const auto pressed = std::chrono::steady_clock::now();
+        Set_Time_Button_CB();
+        const std::string got = radio.read_quiet();
+        ASSERT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
+        const time_t second = std::stoll(got.substr(1));
+        char when[32];
+        strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", gmtime(&second));
+        const std::string set = std::string("Radio clock set to ") + when + " UTC";
+        const std::string but = ", but this computer's clock is not synchronised: ";
+        ASSERT_TRUE(infowin->visible());
+        const std::string text = notice_text();
+        EXPECT_EQ(c.doubtful ? text.substr(0, set.size() + but.size()) : text, c.doubtful ? set + but : set);
+        EXPECT_GE(infowin->y(), mainwin->y() + mainwin->h()) << "the main window stays in view";
+
+        const bool hid = run_until([] { return !infowin->visible(); }, NOTICE_HIDE_MS / 1000.0 + 1.0);
+        const double shown_for = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        EXPECT_EQ(hid, !c.doubtful);
+        if (hid) {
+            EXPECT_GE(shown_for, NOTICE_HIDE_MS / 1000.0 - 0.05);
+        }
+        Information_Dismiss_Button_CB(); // what Dismiss does
+    }
+}
+
+// A notice that stays is the user's to close: the one it replaced, which would have hidden
+// itself, does not take it along, nor does the watchdog, which takes the connecting notice down.
+TEST_F(App, ANoticeThatStaysIsLeftToTheUser)
+{
+    Show_Notice("first", Notice::HidesItself);
+    testsupport::run_for(0.1);
+    Show_Notice("second", Notice::Stays);
+    Waiting_for_Response = 1;
+    Process_One_Second_Freq_Update(nullptr);
+    testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+    EXPECT_TRUE(infowin->visible());
+    EXPECT_EQ(notice_text(), "second");
+}
+
+// With no port, a press waits for nothing and sends nothing: the port window opens, and its
+// line says what to do.
+TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
+{
+    testsupport::TempDir folder("zorv-dev");
+    Pty radio;
+    ASSERT_EQ(symlink(radio.path().c_str(), (folder.path + "/ttyUSB0").c_str()), 0);
+    init_port_combos(folder.path, "");
+    mainwin->show();
+    const auto pressed = std::chrono::steady_clock::now();
+    Set_Time_Button_CB();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait";
+    EXPECT_TRUE(commswin->visible());
+    EXPECT_FALSE(infowin->visible());
+    EXPECT_STREQ(port_explanation->label(), "Pick the radio's port from the list.");
+    EXPECT_EQ(radio.read_quiet(50), "");
+}
+
+// The main window's keys and clicks: Enter presses "Set Time" as Space does, Tab never stops
+// at the read-only clock, and a right-click anywhere or P opens the port window (a
+// right-click on "Set Time" does not press it).
+TEST_F(App, MainWindowKeysAndClicks)
+{
+    static int presses;
+    presses = 0;
+    struct CountPresses {
+        Fl_Callback_p saved = Set_Time_Button->callback();
+        CountPresses() { Set_Time_Button->callback([](Fl_Widget*, void*) { ++presses; }); }
+        ~CountPresses() { Set_Time_Button->callback(saved); }
+    } counting;
+    mainwin->show();
+    ASSERT_TRUE(run_until([] { return mainwin->visible(); }, 2));
+    auto key = [](Fl_Window* w, int keysym, const char* text, int state = 0) {
+        testsupport::reset_events(text);
+        Fl::e_keysym = keysym;
+        Fl::e_state = state;
+        return Fl::handle(FL_KEYBOARD, w);
+    };
+    auto click = [](int x, int y, int button) {
+        testsupport::reset_events();
+        Fl::e_x = x;
+        Fl::e_y = y;
+        Fl::e_keysym = FL_Button + button;
+        Fl::e_state = FL_BUTTON(button);
+        Fl::handle(FL_PUSH, mainwin);
+        Fl::handle(FL_RELEASE, mainwin);
+    };
+
+    EXPECT_FALSE(Time_Display->visible_focus());
+    Fl::focus(nullptr);
+    mainwin->handle(FL_FOCUS); // the window gets the keyboard
+    EXPECT_EQ(Fl::focus(), Set_Time_Button);
+    key(mainwin, FL_Tab, "\t");
+    EXPECT_EQ(Fl::focus(), Set_Time_Button) << "the clock is no Tab stop";
+
+    struct Press {
+        const char* what;
+        int keysym;
+        const char* text;
+        int state;
+        int presses;
+    };
+    const Press keys[] = {
+        {"Space", ' ', " ", 0, 1},        {"Enter", FL_Enter, "\r", 0, 1},
+        {"keypad Enter", FL_KP_Enter, "\r", 0, 1}, {"Ctrl+Enter", FL_Enter, "\r", FL_CTRL, 0},
+        {"a letter", 'x', "x", 0, 0},
+    };
+    for (const Press& k : keys) {
+        presses = 0;
+        key(mainwin, k.keysym, k.text, k.state);
+        EXPECT_EQ(presses, k.presses) << k.what;
+    }
+    presses = 0;
+    click(40, 14, FL_LEFT_MOUSE);
+    EXPECT_EQ(presses, 1) << "a click on Set Time";
+    EXPECT_FALSE(commswin->visible());
+
+    struct Way {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Way ways[] = {
+        {"right-click on the clock", [&] { click(200, 14, FL_RIGHT_MOUSE); }},
+        {"right-click on Set Time", [&] { click(40, 14, FL_RIGHT_MOUSE); }},
+        {"P", [&] { key(mainwin, 'p', "p"); }},
+        {"Shift+P", [&] { key(mainwin, 'p', "P", FL_SHIFT); }},
+    };
+    for (const Way& w : ways) {
+        commswin->hide();
+        presses = 0;
+        w.act();
+        EXPECT_TRUE(commswin->visible()) << w.what;
+        EXPECT_EQ(presses, 0) << w.what;
+    }
+
+    // A click on the clock (to copy its text, say) leaves the keys as they were.
+    click(200, 14, FL_LEFT_MOUSE);
+    presses = 0;
+    key(mainwin, FL_Enter, "\r");
+    EXPECT_EQ(presses, 1) << "Enter after a click on the clock";
+    commswin->hide();
+    key(mainwin, 'p', "p");
+    EXPECT_TRUE(commswin->visible()) << "P after a click on the clock";
+
+    // P typed into another of the program's windows is that window's.
+    commswin->hide();
+    Information_Window->show();
+    Fl::focus(Information_Dismiss_Button);
+    key(Information_Window, 'p', "p");
+    EXPECT_FALSE(commswin->visible());
+}
+
+// What the desktop reads off each window: the class that the menu entry names (so that a
+// taskbar shows the windows under the entry), and the program's icon, pixel for pixel the
+// picture the menu shows.
+TEST_F(App, WindowsCarryTheMenuEntrysClassAndTheProgramsIcon)
+{
+    std::ifstream entry(ZORV_SOURCE_DIR "/data/zorvsetime.desktop");
+    std::string line, entry_class;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0)
+            entry_class = line.substr(line.find('=') + 1);
+    ASSERT_FALSE(entry_class.empty()) << "the menu entry names the class";
+
+    Fl_PNG_Image menu_icon(ZORV_SOURCE_DIR "/data/icons/32x32/zorvsetime.png");
+    ASSERT_EQ(menu_icon.w(), 32);
+    ASSERT_EQ(menu_icon.d(), 4);
+    const auto* png = reinterpret_cast<const unsigned char*>(menu_icon.data()[0]);
+
+    identify_windows();
+    const Atom net_wm_icon = XInternAtom(fl_display, "_NET_WM_ICON", False);
+    for (Fl_Window* w : {mainwin, infowin, commswin}) {
+        SCOPED_TRACE(w->label());
+        w->show();
+        ASSERT_TRUE(run_until([w] { return w->shown() != 0; }, 2));
+        XClassHint hint{};
+        ASSERT_TRUE(XGetClassHint(fl_display, fl_xid(w), &hint));
+        EXPECT_STREQ(hint.res_class, entry_class.c_str());
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+
+        // The icon property: width, height, then ARGB pixels, for each size in turn.
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* prop = nullptr;
+        ASSERT_EQ(XGetWindowProperty(fl_display, fl_xid(w), net_wm_icon, 0, 1 << 20, False, XA_CARDINAL, &type,
+                                     &format, &count, &after, &prop),
+                  Success);
+        const auto* v = reinterpret_cast<const unsigned long*>(prop);
+        std::vector<unsigned long> sizes;
+        int differing = -1;
+        for (unsigned long i = 0; i + 2 <= count; i += 2 + v[i] * v[i + 1]) {
+            sizes.push_back(v[i]);
+            if (v[i] != 32 || v[i + 1] != 32 || i + 2 + 32 * 32 > count)
+                continue;
+            differing = 0;
+            for (int p = 0; p < 32 * 32; ++p) {
+                const unsigned char* rgba = png + 4 * p;
+                const unsigned long argb = (unsigned long)rgba[3] << 24 | rgba[0] << 16 | rgba[1] << 8 | rgba[2];
+                differing += (v[i + 2 + p] & 0xffffffff) != argb;
+            }
+        }
+        XFree(prop);
+        EXPECT_EQ(sizes, (std::vector<unsigned long>{16, 32, 48}));
+        EXPECT_EQ(differing, 0) << "pixels of the 32x32 icon that differ from the menu's (-1: none that size)";
+        w->hide();
+    }
+}
+
+// Runs the program's loop with its tick until `pred` holds or the time is up.
+bool ticking_until(const std::function<bool()>& pred, double seconds)
+{
+    if (!Fl::has_timeout(Process_One_Second_Freq_Update))
+        Fl::add_timeout(0.0, Process_One_Second_Freq_Update);
+    return run_until(pred, seconds);
+}
+
+// A radio that answered, then is unplugged: the next tick sees it, lets go of the port and
+// opens the port window with the reason, and the tooltip says so; a press then says it at
+// once in a notice that stays.
+TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
+{
+    Pty radio;
+    sel_comm_port->add(radio.path().c_str());
+    pick(radio.path());
+    radio.send("K");
+    ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 3));
+    ASSERT_FALSE(commswin->visible());
+    auto tip_says = [](const std::string& line) {
+        const std::string tip = Time_Display->tooltip() ? Time_Display->tooltip() : "";
+        return tip.find("\n" + line + "\n") != std::string::npos;
+    };
+    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": the radio answered"); }, 2));
+
+    radio.hang_up();
+    ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
+    const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
+    EXPECT_EQ(port_explanation->label(), gone);
+    EXPECT_FALSE(serial.IsOpen()) << "the port is let go, so that the radio gets its name back";
+    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
+
+    commswin->hide();
+    const auto pressed = std::chrono::steady_clock::now();
+    Set_Time_Button_CB();
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait for a second";
+    EXPECT_TRUE(infowin->visible());
+    EXPECT_EQ(notice_text(), gone);
+    testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+    EXPECT_TRUE(infowin->visible()) << "a failure stays until the user closes it";
+}
+
+// A press that fails says the command line's sentence for its cause, in a notice that stays.
+TEST_F(App, SetTimeFailuresAreSaidAndStay)
+{
+    struct Case {
+        const char* what;
+        bool hang_up;     // the radio is unplugged just before the press, before any tick
+        Utc_Clock clock;  // where the press reads the time
+        Cause cause;
+    };
+    // Every wake-up comes half a second into a later second than the one waited for: a
+    // machine too busy to send on the second.
+    static int64_t late_second;
+    late_second = 946684800; // long past: the waits for it return at once
+    const Utc_Clock always_late = [] { return platform::UtcTime{++late_second, 500000000}; };
+    const Case cases[] = {
+        {"the write fails", true, platform::utc_time, Cause::Unwritable},
+        {"too busy to send on the second", false, always_late, Cause::TooBusy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Pty radio;
+        sel_comm_port->add(radio.path().c_str());
+        pick(radio.path());
+        radio.send("K");
+        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 3));
+        if (c.hang_up)
+            radio.hang_up();
+
+        const Set_Time_Result result = set_radio_clock(c.clock);
+        Show_Notice(result.notice, result.how); // as the press does
+        EXPECT_FALSE(result.sent);
+        EXPECT_EQ(result.notice, as_sentence(failure_text(Failure{c.cause, radio.path(), comport::OpenError::Ok})));
+        testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+        EXPECT_TRUE(infowin->visible());
+        EXPECT_EQ(notice_text(), result.notice);
+    }
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The clock past 2038-01-19 03:14:07 UTC, the last second a signed 32-bit count can hold:
-// the UTC clock text, "Set Time"'s command and the command line's, with the C library's
-// clock moved there by a fake. Needs no display, so it also runs under an emulator on
-// 32-bit ARM, where the count is 32 bits unless the build asks for 64.
+// the UTC clock text, "Set Time"'s command and notice and the command line's, with the C
+// library's clock moved there by a fake. Needs no display, so it also runs under an emulator
+// on 32-bit ARM, where the count is 32 bits unless the build asks for 64.
 #include <gtest/gtest.h>
 
 #include <FL/Fl.H>
@@ -66,15 +66,25 @@ TEST_F(Past2038, ClockTextShowsTheUtcDateAndTime)
     }
 }
 
+// "Set Time" without its windows (no display here): the command and the notice's date.
 TEST_F(Past2038, SetTimeSendsTheSecondAfterTheBoundary)
 {
-    for (int64_t last : {LAST_32BIT_SECOND, LAST_U32_SECOND}) {
+    struct Case {
+        int64_t last;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {LAST_32BIT_SECOND, "Radio clock set to 2038-01-19 03:14:08 UTC"},
+        {LAST_U32_SECOND, "Radio clock set to 2106-02-07 06:28:16 UTC"},
+    };
+    for (const Case& c : cases) {
         Pty radio;
         progstatus.serial_port = radio.path();
         ASSERT_EQ(Init_Serial(), 0);
-        testsupport::move_utc_clock(last, 700000000);
-        Set_Time_Button_CB();
-        EXPECT_EQ(radio.read_quiet(), "T" + std::to_string(last + 1)) << "pressed in second " << last;
+        testsupport::move_utc_clock(c.last, 700000000);
+        const Set_Time_Result result = set_radio_clock();
+        EXPECT_EQ(radio.read_quiet(), "T" + std::to_string(c.last + 1)) << "pressed in second " << c.last;
+        EXPECT_EQ(result.notice, c.notice);
         Close_Serial();
     }
 }

@@ -172,7 +172,7 @@ TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
             EXPECT_EQ(pty.read_quiet(50), "") << c.what << ": nothing reaches the radio";
         } else {
             EXPECT_EQ(r.err, "zorvsetime: the radio did not answer on " + pty.path() +
-                                 " within 2 seconds: check that it is switched on and that this is its port.\n")
+                                 " within 2 seconds: check that it is switched on and that the USB cable carries data.\n")
                 << c.what;
             EXPECT_EQ(pty.read_quiet(50), "L0000000000") << c.what << ": no clock command without an answer";
         }

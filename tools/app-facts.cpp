@@ -96,9 +96,11 @@ int main()
         << "  \"settings_header\": " << json_string(header) << ",\n"
         << "  \"on_the_second_ms\": " << ON_THE_SECOND_NS / 1000000 << ",\n"
         << "  \"main\": {\"set_time\": " << middle(Set_Time_Button) << ", \"clock\": " << area(Time_Display) << "},\n"
-        << "  \"information\": {\"dismiss\": " << middle(Information_Dismiss_Button) << "},\n"
+        << "  \"information\": {\"dismiss\": " << middle(Information_Dismiss_Button)
+        << ", \"notice\": " << area(Information_Display_Area) << "},\n"
         << "  \"ports\": {\"list_arrow\": [" << list->btn_x() + list->btn_w() / 2 << ", "
-        << list->btn_y() + list->btn_h() / 2 << "], \"explanation\": " << area(port_explanation) << "}\n"
+        << list->btn_y() + list->btn_h() / 2 << "], \"close\": " << middle(btn_close_comms_dialog)
+        << ", \"explanation\": " << area(port_explanation) << "}\n"
         << "}\n";
     std::cout << out.str();
     return 0;

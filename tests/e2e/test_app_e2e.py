@@ -6,15 +6,22 @@ The program runs with a private /dev where the radio's port is its only serial p
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (CLOCK, DATA_FOLDER, DISMISS, INFO_TITLE, MAIN_TITLE, PORT_ARROW, PORTS_TITLE,  # noqa: E402
-                     RADIO_PORT, RADIO_PORT_NAME, SET_TIME, VERSION, App, Home, Radio, assert_on_the_second,
-                     port_state, run_tests, start_early_in_a_second, stop_and_continue, wait_until)
+from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
+                     INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
+                     RADIO_PORT_NAME, SET_TIME, SOURCE, VERSION, App, Home, Radio, WindowManager,
+                     assert_on_the_second, port_state, run_tests, start_early_in_a_second, stop_and_continue,
+                     wait_until)
+
+# What the notice adds to the time set when this computer's clock is not synchronised.
+UNSYNCHRONISED = (", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
+                  "set it again once a time service has synchronised this clock.")
 
 
 class AppTest(unittest.TestCase):
@@ -30,13 +37,13 @@ class AppTest(unittest.TestCase):
             self.radio.close()
         self.home.remove()
 
-    def start(self, *radio_args):
+    def start(self, *radio_args, **app_args):
         self.radio = Radio(*radio_args)
         self.home.save_port(RADIO_PORT)
-        self.app = self.start_app()
+        self.app = self.start_app(**app_args)
 
-    def start_app(self):
-        return App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path})
+    def start_app(self, **app_args):
+        return App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path}, **app_args)
 
     def test_answering_radio_then_close_and_start_again(self):
         self.start()
@@ -76,6 +83,11 @@ class AppTest(unittest.TestCase):
         self.start("--silent")
         xdo.find_window(MAIN_TITLE, 15)
         ports = xdo.find_window(PORTS_TITLE, 5)  # shown with the main window: no answer
+        silent = (f"The radio did not answer on {RADIO_PORT} within 2 seconds: check that it is switched on and "
+                  "that the USB cable carries data.")
+        expected = self.explanation_picture(silent)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        "the port window says the radio did not answer, and where")
 
         # Pick "NONE", the last entry of the list, with the mouse.
         shown = xdo.visible_windows()
@@ -90,22 +102,33 @@ class AppTest(unittest.TestCase):
         xdo.find_window(PORTS_TITLE, 10)  # and the port window comes back at expiry
         self.assertEqual(len(self.radio.seen("cat")), 1, "nothing more is sent to the released port")
 
-        # Closing the main window saves; the program runs on while the port window shows.
+        # Closing the main window saves and ends the program, the port window showing or not.
         xdo.close_window(xdo.find_window(MAIN_TITLE, 5))
-        self.assertTrue(wait_until(lambda: self.home.entries().get("serial_port") == "NONE", 5))
-        time.sleep(0.5)
-        self.assertTrue(self.app.running())
-        xdo.close_window(xdo.find_window(PORTS_TITLE, 5))
         self.assertEqual(self.app.wait(10), 0)
+        self.assertEqual(self.home.entries().get("serial_port"), "NONE")
 
-    def test_radio_unplugged_while_running(self):
+    def test_a_hang_up_after_connecting_is_shown_and_stays(self):
         self.start()
         main = xdo.find_window(MAIN_TITLE, 15)
+        time.sleep(1.0)
+        self.assertFalse(xdo.titled(PORTS_TITLE), "the radio answered")
         self.radio.unplug()
-        for _ in range(2):
-            xdo.click(main, *SET_TIME)
-            time.sleep(1.5)
-            self.assertTrue(self.app.running())
+        # Seen without a press: the port window opens, saying why, and stays.
+        ports = xdo.find_window(PORTS_TITLE, 5)
+        gone = f"{RADIO_PORT} went away: check the radio's USB cable, then try again."
+        expected = self.explanation_picture(gone)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        "the port window says the port went away")
+        xdo.click(ports, *CLOSE_PORTS)
+        self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
+        # A press says it too, at once, in a notice that stays.
+        xdo.click(main, *SET_TIME)
+        info = xdo.find_window(INFO_TITLE, 5)
+        xdo.wait_drawn(info)
+        picture = xdo.pixels(info, *NOTICE)
+        time.sleep(NOTICE_HIDE + 0.5)
+        self.assertTrue(xdo.titled(INFO_TITLE), "a failure stays until the user closes it")
+        self.assertTrue(picture == self.notice_picture(gone), f"the notice does not say {gone!r}")
         # Still responsive: it closes as usual.
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -122,7 +145,6 @@ class AppTest(unittest.TestCase):
             self.assertEqual(f.read(), saved)
 
     def test_no_data_folder_possible(self):
-        before = xdo.visible_windows()
         blocker = os.path.join(self.home.path, "plain-file")
         with open(blocker, "w") as f:
             f.write("x")
@@ -130,14 +152,125 @@ class AppTest(unittest.TestCase):
         os.makedirs(taken)
         with open(os.path.join(taken, DATA_FOLDER), "w") as f:
             f.write("not a folder")
-        cases = {"HOME unset": None, "HOME empty": "", "HOME missing": "/nonexistent/home",
+        missing = os.path.join(self.home.path, "missing", "home")
+        cases = {"HOME unset": None, "HOME empty": "", "HOME missing": missing,
                  "HOME is a file": blocker, "data folder name taken by a file": taken}
         for what, home in cases.items():
-            app = App(self.home.path, env_home=home, capture_errors=True)
-            self.assertEqual(app.wait(10), 1, what)
-            self.assertEqual(xdo.visible_windows(), before, what)
-            # One line saying why, as the command line says its failures.
-            self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER), what)
+            with self.subTest(what):
+                app = App(self.home.path, env_home=home, capture_errors=True)
+                try:
+                    # Said in a window, which waits for the user, and nothing else is shown.
+                    message = xdo.find_window(FAILURE_TITLE, 10)
+                    self.assertFalse(xdo.titled(MAIN_TITLE) or xdo.titled(INFO_TITLE))
+                    time.sleep(0.5)
+                    self.assertTrue(app.running())
+                    xdo.close_window(message)
+                    self.assertEqual(app.wait(10), 1)
+                finally:
+                    app.kill()
+                # And in one line, as the command line says its failures.
+                self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER))
+        self.assertFalse(os.path.exists(os.path.dirname(missing)), "nothing was made for the missing home")
+
+    def test_no_display_says_where_the_command_line_is(self):
+        app = App(self.home.path, capture_errors=True, environ={"DISPLAY": None})
+        self.assertEqual(app.wait(10), 1)
+        self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*zorvsetime --set-time[^\n]*zorvsetime --help[^\n]*\n\Z")
+        self.assertFalse(os.path.exists(self.home.data), "it stopped before anything else")
+
+    def test_a_save_that_fails_at_close_is_shown(self):
+        self.radio = Radio()
+        self.home.save_port(RADIO_PORT)
+        self.app = self.start_app(capture_errors=True)
+        main = xdo.find_window(MAIN_TITLE, 15)
+        # The settings folder is gone, and a file is in its way.
+        os.rename(self.home.data, self.home.data + ".moved")
+        with open(self.home.data, "w") as f:
+            f.write("in the way")
+        xdo.close_window(main)
+        message = xdo.find_window(FAILURE_TITLE, 10)
+        time.sleep(0.5)
+        self.assertTrue(self.app.running(), "the window waits for the user")
+        xdo.close_window(message)
+        self.assertEqual(self.app.wait(10), 0)
+        self.assertRegex(self.app.errors(), r"\Azorvsetime: the settings could not be saved in [^\n]*\n\Z")
+
+    def notice_picture(self, text):
+        """The notice's text area as the program's own information window shows `text`."""
+        return xdo.reference_picture([os.path.join(BIN, "notice_text"), text], INFO_TITLE, NOTICE)
+
+    def explanation_picture(self, text):
+        """The line below the port list as the program's own port window shows `text`."""
+        return xdo.reference_picture([os.path.join(BIN, "port_window_text"), text], PORTS_TITLE, EXPLANATION)
+
+    def test_set_time_is_answered_in_a_notice(self):
+        # The kernel's clock state, what the notice adds to the time set, whether it stays.
+        cases = [("synchronised", "", False), ("unsynchronised", UNSYNCHRONISED, True)]
+        for clock, more, stays in cases:
+            with self.subTest(clock):
+                self.start(clock=clock)
+                main = xdo.find_window(MAIN_TITLE, 15)
+                self.assertTrue(wait_until(lambda: not xdo.titled(INFO_TITLE), 5), "the connecting notice is gone")
+                xdo.click(main, *SET_TIME)
+                info = xdo.find_window(INFO_TITLE, 5)
+                shown = time.monotonic()
+                xdo.wait_drawn(info)
+                picture = xdo.pixels(info, *NOTICE)
+                self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
+                gone = wait_until(lambda: not xdo.titled(INFO_TITLE), NOTICE_HIDE + 1.5, step=0.1)
+                self.assertEqual(gone, not stays)
+                if gone:
+                    self.assertGreater(time.monotonic() - shown, NOTICE_HIDE - 0.5, "long enough to be read")
+                second = self.radio.seen("set_clock")[0]["seconds"]
+                expected = "Radio clock set to %s UTC%s" % (time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(second)),
+                                                            more)
+                self.assertTrue(picture == self.notice_picture(expected), f"the notice does not say {expected!r}")
+                self.app.kill()
+                self.radio.close()
+
+    def test_the_port_window_comes_back(self):
+        self.radio = Radio()  # there, but not chosen
+        self.home.save_port("NONE")
+        self.app = self.start_app()
+        main = xdo.find_window(MAIN_TITLE, 15)
+        pick = self.explanation_picture("Pick the radio's port from the list.")
+        ways = {"at start: no port chosen": None,
+                "Set Time without a port": lambda: xdo.click(main, *SET_TIME),
+                "a right-click on the main window": lambda: xdo.xdotool("mousemove", "--window", main, 200, 14,
+                                                                        "click", "3"),
+                "P": lambda: (xdo.focus(main), xdo.key("p"))}
+        for what, way in ways.items():
+            with self.subTest(what):
+                if way:
+                    way()
+                ports = xdo.find_window(PORTS_TITLE, 5)
+                xdo.wait_drawn(ports)
+                self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == pick, 5, step=0.2),
+                                "the line says to pick the radio's port")
+                xdo.click(ports, *CLOSE_PORTS)
+                self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
+        self.assertFalse(self.radio.seen(), "nothing reached the radio")
+        self.assertFalse(xdo.titled(INFO_TITLE), "nothing else was said")
+
+    def test_a_desktop_citizen_under_a_window_manager(self):
+        with WindowManager():
+            self.start(clock="synchronised")
+            main = xdo.find_window(MAIN_TITLE, 15)
+            with open(os.path.join(SOURCE, "data", "zorvsetime.desktop")) as f:
+                entry_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+            # The class the menu entry names, and the program's icon in the sizes a taskbar uses.
+            props = subprocess.run(["xprop", "-id", str(main), "WM_CLASS", "_NET_WM_ICON"], capture_output=True,
+                                   text=True, check=True).stdout
+            self.assertRegex(props, r'WM_CLASS\(STRING\) = "[^"]*", "%s"' % re.escape(entry_class))
+            for size in (16, 32, 48):
+                self.assertIn("Icon (%d x %d)" % (size, size), props)
+            # Enter presses "Set Time" as Space does, from the keyboard.
+            for press, name in enumerate(("Return", "space")):
+                xdo.focus(main)
+                xdo.key(name)
+                self.assertTrue(self.radio.wait_for("set_clock", press + 1, 5), name)
+            xdo.close_window(main)
+            self.assertEqual(self.app.wait(10), 0)
 
     def test_set_time_stopped_in_its_wait_sends_the_next_second_instead(self):
         self.start()

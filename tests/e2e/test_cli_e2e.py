@@ -78,7 +78,7 @@ class CommandLineTest(unittest.TestCase):
         status, out, err, took = zorvsetime("--set-time", "--force", "--port", self.radio.path)
         self.assertEqual(status, 1)
         self.assertEqual(err, "zorvsetime: the radio did not answer on %s within 2 seconds: check that it is "
-                              "switched on and that this is its port.\n" % self.radio.path)
+                              "switched on and that the USB cable carries data.\n" % self.radio.path)
         self.assertLess(took, BOUND_S)
         time.sleep(0.3)
         self.assertEqual([e["event"] for e in self.radio.seen()], ["cat"], "no clock command")
@@ -229,8 +229,8 @@ class CommandLineTest(unittest.TestCase):
         self.radio = Radio("--silent", "--exit-after", "1")  # unplugged as the command arrives
         status, out, err, took = zorvsetime("--set-time", "--force", "--port", self.radio.path)
         self.assertEqual(status, 1)
-        self.assertEqual(err, "zorvsetime: %s went away while waiting for the radio's answer: check the radio's USB "
-                              "cable, then try again.\n" % self.radio.path)
+        self.assertEqual(err, "zorvsetime: %s went away: check the radio's USB cable, then try again.\n"
+                         % self.radio.path)
         self.assertLess(took, 1.8, "not the whole 2 s answer wait")
 
 

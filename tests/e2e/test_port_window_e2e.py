@@ -17,8 +17,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (BIN, EXPLANATION, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio,  # noqa: E402
-                     as_user_in_sandbox, end, give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
+from harness import (BIN, EXPLANATION, MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home,  # noqa: E402
+                     Radio, as_user_in_sandbox, end, give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
 
 DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
           "(sudo adduser $USER dialout), then log in again.")
@@ -27,10 +27,15 @@ DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout gro
 class PortWindowTest(unittest.TestCase):
     def setUp(self):
         self.home = Home()
-        self.radio = Radio("--silent")
         self.procs = []
         self.tmp = tempfile.mkdtemp(prefix="zorv-pw-")
-        # The port as udev makes it on Debian: root:dialout, 0660.
+        self.use_radio("--silent")
+
+    def use_radio(self, *args):
+        """The simulated radio, its port as udev makes it on Debian: root:dialout, 0660."""
+        if getattr(self, "radio", None):
+            self.radio.close()
+        self.radio = Radio(*args)
         os.chown(self.radio.path, 0, grp.getgrnam("dialout").gr_gid)
         os.chmod(self.radio.path, 0o660)
 
@@ -60,13 +65,18 @@ class PortWindowTest(unittest.TestCase):
         wait_until(lambda: not xdo.titled(PORTS_TITLE), 5)
         return picture
 
-    def assert_explains(self, text, groups=(), sysfs=None, ports=None):
-        """Runs the real program as an unprivileged user and checks the line under the list."""
+    def assert_explains(self, text, groups=(), sysfs=None, ports=None, answers=False):
+        """Runs the real program as an unprivileged user and checks the line under the list, in
+        the port window that opens when no radio answers, or that the user opens (P) when one does."""
         expected = self.expected_picture(text)
         self.assertGreater(len(set(expected[i:i + 3] for i in range(0, len(expected), 3))), 1, "text is drawn")
         give_to_user(self.home.path)
         app = self.start(as_user_in_sandbox([os.path.join(BIN, "zorvsetime")], groups, ports, sysfs))
-        wid = xdo.find_window(PORTS_TITLE, 20)  # no answer: the watchdog opens it
+        if answers:
+            main = xdo.find_window(MAIN_TITLE, 20)
+            xdo.focus(main)
+            xdo.key("p")
+        wid = xdo.find_window(PORTS_TITLE, 20)  # without an answer it opens by itself
         xdo.wait_drawn(wid)
         same = wait_until(lambda: self.explanation_of(wid) == expected, 5, step=0.2)
         if not same:
@@ -85,8 +95,9 @@ class PortWindowTest(unittest.TestCase):
         sysfs = os.path.join(self.tmp, "sys")
         usb_sysfs(sysfs)
         self.home.save_port(RADIO_PORT)
+        self.use_radio()
         self.assert_explains(f"{RADIO_PORT}: QinHeng Electronics USB Serial (1a86:7523)", groups=["dialout"],
-                             sysfs=sysfs, ports={RADIO_PORT_NAME: self.radio.path})
+                             sysfs=sysfs, ports={RADIO_PORT_NAME: self.radio.path}, answers=True)
         self.assertTrue(self.radio.wait_for("cat"), "the program used the port")
 
     def test_a_port_held_by_another_program_is_named(self):

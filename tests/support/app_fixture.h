@@ -4,7 +4,7 @@
 // The application in-process, driven through its own functions and the toolkit loop: the
 // windows are built once per suite, with a data folder of the suite's own, and before and
 // after each test the application is back at rest: no timers, no open port, no answer,
-// no watchdog, every window hidden, no saved port and "NONE" the only port listed.
+// no watchdog, every window hidden, not ending, no saved port and "NONE" the only port listed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
@@ -43,7 +44,9 @@ protected:
     {
         Fl::remove_timeout(get_message);
         Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
+        close_session(); // no port, no answer
+        Program_Ending = false;
+        Information_Dismiss_Button_CB(); // and no notice left to hide itself later
         bytes_read = 0;
         Waiting_for_Response = 0;
         progstatus.serial_port = "NONE";

@@ -306,11 +306,10 @@ class Installed(unittest.TestCase):
         xdo.find_window(PORTS_TITLE, 5)  # no port: the port window asks for one
         with open(self.prefs + ".bad") as f:
             self.assertEqual(f.read(), damaged, "the old file kept as it was")
+        # Closing the main window saves and ends the program, the port window open or not.
         xdo.close_window(main)
-        self.assertTrue(wait_until(lambda: os.path.exists(self.prefs), 10))
-        self.assertEqual(self.entries()["serial_port"], "NONE")
-        xdo.close_window(xdo.find_window(PORTS_TITLE, 5))
         self.assertEqual(app.wait(15), 0)
+        self.assertEqual(self.entries()["serial_port"], "NONE")
 
 class InstalledCommandLine(CommandLine):
     READS_SETTINGS = True

@@ -33,6 +33,8 @@ with open(os.path.join(BUILD, "version.txt")) as _f:
 MAIN_TITLE = "ZORV SET TIME - V" + VERSION
 PORTS_TITLE = "Configure Ports"
 INFO_TITLE = "Information"
+FAILURE_TITLE = "ZORV Set Time"  # the message window of a failure that ends the program
+NOTICE_HIDE = 3.0  # seconds a notice of success stays before it hides itself
 
 # What the program knows of itself and a script cannot see, from the build's app-facts.
 if not os.access(os.path.join(BIN, "app-facts"), os.X_OK):
@@ -44,8 +46,10 @@ FACTS = json.loads(subprocess.run([os.path.join(BIN, "app-facts")], capture_outp
 SET_TIME = tuple(FACTS["main"]["set_time"])              # the "Set Time" button in the main window
 CLOCK = tuple(FACTS["main"]["clock"])                    # the clock text in the main window (x, y, w, h)
 PORT_ARROW = tuple(FACTS["ports"]["list_arrow"])         # the port list's arrow button in the port window
+CLOSE_PORTS = tuple(FACTS["ports"]["close"])             # "Close" in the port window
 EXPLANATION = tuple(FACTS["ports"]["explanation"])       # the line below the port list (x, y, w, h)
 DISMISS = tuple(FACTS["information"]["dismiss"])         # "Dismiss" in the information window
+NOTICE = tuple(FACTS["information"]["notice"])           # the notice's text in the information window (x, y, w, h)
 
 # The folder in the user's home that holds the settings, the settings file in it, and the
 # lines that file begins with.
@@ -258,6 +262,29 @@ def pi_sysfs(root):
     _sysfs_ch340(root, "devices/platform/scb/fd500000.pcie/pci0000:00/0000:00:00.0/0000:01:00.0/usb1/1-1/1-1.3")
 
 
+class WindowManager:
+    """twm on this display, framing, placing and focusing windows as a desktop's does."""
+
+    def __enter__(self):
+        self._folder = tempfile.mkdtemp(prefix="zorv-twm-")
+        config = os.path.join(self._folder, "twmrc")
+        # The core font every X server has: twm gives up without its default fonts.
+        with open(config, "w") as f:
+            f.write('RandomPlacement\nUsePPosition "on"\n' +
+                    "".join(f'{font} "fixed"\n' for font in ("TitleFont", "ResizeFont", "MenuFont", "IconFont",
+                                                             "IconManagerFont")))
+        self.proc = subprocess.Popen(["twm", "-f", config], env=dict(os.environ, LC_ALL="C"),
+                                     stderr=subprocess.DEVNULL)
+        # Its icon manager is made once it has taken charge of the screen.
+        look = ["xdotool", "search", "--name", "^TWM Icon Manager$"]
+        wait_for(lambda: subprocess.run(look, capture_output=True).returncode == 0, 10, "twm")
+        return self
+
+    def __exit__(self, *exc):
+        kill_all([self.proc])
+        shutil.rmtree(self._folder, ignore_errors=True)
+
+
 def cli_env(home):
     """The command line's environment: no X display, and HOME set to home (unset for None)."""
     env = dict(os.environ)
@@ -299,11 +326,23 @@ def sandbox_problem():
     return None
 
 
+def kernel_clock_env(env, state):
+    """env with the kernel's clock state, as the program sees it, set to "synchronised",
+    "unsynchronised" or "unknown" (a library preloaded into it answers for the kernel)."""
+    env = dict(env, LD_PRELOAD=os.path.join(BIN, "libkernel_clock_preload.so"), ZORV_KERNEL_CLOCK=state)
+    if "ASAN_OPTIONS" in env:  # the sanitizer's runtime wants to be loaded first
+        env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
+    return env
+
+
 class App:
     """The real program (the build's, or the command line `program`), in a private /dev
-    holding only the given ports ({name: path}), with HOME set to a folder of the caller's own."""
+    holding only the given ports ({name: path}), with HOME set to a folder of the caller's own.
+    clock: the kernel's clock state it sees (kernel_clock_env), the machine's own when None.
+    environ: more environment variables, each removed where its value is None."""
 
-    def __init__(self, home, env_home=True, ports=None, capture_errors=False, program=None):
+    def __init__(self, home, env_home=True, ports=None, capture_errors=False, program=None, clock=None,
+                 environ=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -311,6 +350,13 @@ class App:
             env.pop("HOME", None)
         else:
             env["HOME"] = env_home
+        if clock:
+            env = kernel_clock_env(env, clock)
+        for name, value in (environ or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         # A file, not a pipe: nothing reads it while the program runs.
         self._errors = tempfile.TemporaryFile(mode="w+") if capture_errors else None
         # The sandbox execs the program: this is the program's own process.

@@ -7,7 +7,7 @@ import functools
 import os
 import subprocess
 
-from harness import BIN, wait_for
+from harness import BIN, wait_for, wait_until
 
 
 def xdotool(*args, check=True):
@@ -100,3 +100,18 @@ def pixels(wid, x, y, w, h):
     done = subprocess.run([imagemagick("import"), "-window", str(wid), "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
                           capture_output=True, check=True, timeout=30)
     return done.stdout
+
+
+def reference_picture(argv, title, region, timeout=10):
+    """The region (x, y, w, h) of the new window `title` that the program argv shows, once
+    drawn: the program's own window showing an expected text, to compare a real one with."""
+    before = set(titled(title))
+    proc = subprocess.Popen(argv)
+    try:
+        wid = wait_for(lambda: next(iter(set(titled(title)) - before), None), timeout, f"a new window '{title}'")
+        wait_drawn(wid)
+        return pixels(wid, *region)
+    finally:
+        proc.kill()
+        proc.wait(5)
+        wait_until(lambda: set(titled(title)) <= before, 5)
