@@ -38,7 +38,11 @@ int ms_after_command(const PtyRadio& radio, Clock::time_point t)
     const std::vector<PtyRadio::Command> got = radio.commands();
     if (got.empty())
         return NEVER;
-    return int(std::chrono::duration_cast<std::chrono::milliseconds>(t - got[0].steady).count());
+    // Each moment in whole milliseconds first, as the radio's clock and the judge's read them.
+    auto ms = [](Clock::time_point p) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(p.time_since_epoch()).count();
+    };
+    return int(ms(t) - ms(got[0].steady));
 }
 
 struct Case {
