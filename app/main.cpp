@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     if (!check_homedir()) {
         // The toolkit would make its own settings' folders there, the missing home included.
         platform::keep_out_of_home();
-        Show_Failure(no_data_folder_text());
+        Show_Failure(no_data_folder_text(DATA_FOLDER_NAME));
         return 1;
     }
     progstatus.loadLastState();
@@ -59,6 +59,6 @@ int main(int argc, char** argv)
     init_port_combos();
     ubitx_init_widgets();
     ubitx_init_colors();
-    Fl::add_timeout(0.4, Process_One_Second_Freq_Update);
+    Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
     return Fl::run();
 }

@@ -262,7 +262,7 @@ void Place_uBITX_Into_CAT_Mode()
     // The session judges the answer ANSWER_MS after the command; the poll looks from now on.
     Fl::remove_timeout(get_message);
     Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
-    Fl::wait(1.0);
+    Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
 Set_Time_Result set_radio_clock(Utc_Clock clock)
@@ -293,7 +293,7 @@ void Set_Time_Button_CB()
     const Set_Time_Result result = set_radio_clock();
     Show_Notice(result.notice, result.how);
     if (result.sent)
-        Fl::wait(1.0);
+        Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
 int Init_Serial()

@@ -19,6 +19,13 @@ extern Fl_Double_Window* commswin;
 
 extern Fl_Text_Buffer* Information_Text_buffer;
 
+// The window's own waits; the connection's timings are in radio/ubitx_comm.h.
+// The first tick comes this soon after start-up, then one every TICK_MS.
+constexpr int FIRST_TICK_MS = 400;
+// After each command to the radio the window handles events for up to this long: it is
+// drawn again, and a tick that fell due while the radio link held the thread runs.
+constexpr int EVENTS_AFTER_COMMAND_MS = 1000;
+
 // Connection watchdog: non-zero from a connection attempt until the radio session has
 // judged its answer (answer_state() in radio/session.h), when the connecting phase ends.
 extern int Waiting_for_Response;

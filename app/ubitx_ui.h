@@ -21,11 +21,12 @@ extern Fl_Double_Window* Information_Window;
 extern Fl_Button* Information_Dismiss_Button;
 extern Fl_Text_Display* Information_Display_Area;
 
+// The colour window's one button; the window is built, and nothing shows it.
 extern Fl_Button* btn_mainwin_color;
 
 extern Fl_Double_Window* inp_socket_addr;
 extern Fl_ListBox* sel_comm_port;
-extern Fl_Input_Choice* sel_comm_porta;
+extern Fl_Input_Choice* sel_comm_porta; // never shown: sel_comm_port is the one in use
 extern Fl_Box* port_explanation;
 extern Fl_Button* btn_close_comms_dialog;
 

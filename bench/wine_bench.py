@@ -19,7 +19,7 @@ os.environ["ZORV_BUILD"] = os.path.abspath(sys.argv[1])
 WINDOWS_BIN = os.path.join(os.path.abspath(sys.argv[2]), "bin")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import MAIN_TITLE, SET_TIME, Radio, prefs_text  # noqa: E402
+from harness import DATA_FOLDER, MAIN_TITLE, SET_TIME, SETTINGS_FILE, Radio, end, prefs_text  # noqa: E402
 from wine import Wine, cover_serial_devices  # noqa: E402
 
 from run_bench import PRESSES, child_cpu_ms, table  # noqa: E402
@@ -56,8 +56,8 @@ def window(wine, radio):
     and the server's) from the click to the end of the second of events that follows it; then
     the CPU of as long a time without a press."""
     profile = wine.profile()
-    os.makedirs(os.path.join(profile, "ubitx.files"), exist_ok=True)
-    with open(os.path.join(profile, "ubitx.files", "ZORVSETIME.prefs"), "w") as f:
+    os.makedirs(os.path.join(profile, DATA_FOLDER), exist_ok=True)
+    with open(os.path.join(profile, DATA_FOLDER, SETTINGS_FILE), "w") as f:
         f.write(prefs_text(f"COM{COM}"))
     app = wine.start([os.path.join(WINDOWS_BIN, "zorvsetime.exe")])
     server = server_pid(wine)
@@ -84,8 +84,7 @@ def window(wine, radio):
         app.wait(15)
         return program, press_cpu, server_cpu, idle_cpu, idle_server
     finally:
-        if app.poll() is None:
-            app.kill()
+        end(app)
 
 
 def command_line(wine, radio):

@@ -155,9 +155,10 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     return mine->description.empty() ? "" : chosen + ": " + mine->description;
 }
 
-std::string no_data_folder_text()
+std::string no_data_folder_text(const std::string& name)
 {
-    return "there is no folder ubitx.files for the settings in your home folder, and none could be made: "
+    return "there is no folder " + printable(name) +
+           " for the settings in your home folder, and none could be made: "
            "check that your home folder exists and that you may write to it.";
 }
 

@@ -44,8 +44,9 @@ std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapte
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
                              const Failure& chosen_failure);
 
-// The data folder is missing and cannot be made: the program cannot start.
-std::string no_data_folder_text();
+// The data folder, `name` in the user's own folder, is missing and cannot be made: the program
+// cannot start.
+std::string no_data_folder_text(const std::string& name);
 // The settings could not be written into `folder` at close.
 std::string settings_not_saved_text(const std::string& folder);
 // Why a radio session could not set the radio, as one sentence: the same from the window

@@ -41,4 +41,5 @@ void Clear_Serial_Input_Data();
 // Writes `data` to the port in one write, without a terminator; nothing when no port is
 // open. True when every byte was written.
 bool Send_RT_Serial_Data_Now(std::string data);
+// The same (nothing calls it).
 bool Send_Serial_Data_Now(std::string data);

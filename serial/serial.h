@@ -4,6 +4,10 @@
 // Serial port device: one object owns at most one port, opened exclusively, with
 // fixed line settings (8 data bits, no parity, no flow control) and time-outs.
 // Failures show only as results; on a closed device every transfer returns false or 0.
+//
+// The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
+// LastOpenError, FlushBuffer, ReadBuffer, ReadFailed and WriteBuffer. The rest is the
+// device's whole interface, kept for other uses: nothing in the program calls it.
 #pragma once
 
 #include <cstdint>

@@ -150,6 +150,12 @@ bool set_aside(const std::string& file)
     return false;
 }
 
+// The preferences file in `folder`: the file the toolkit uses for (folder, vendor, application).
+std::string prefs_file_in(const std::string& folder)
+{
+    return folder + PREFS_APPLICATION + ".prefs";
+}
+
 // May the toolkit open the preferences? Yes when there is no file, when it is safe to
 // parse, or once it has been set aside. A bad file that cannot be moved is never parsed.
 bool prefs_file_ready()
@@ -169,8 +175,7 @@ bool prefs_file_ready()
 
 std::string prefs_file_path()
 {
-    // The file the toolkit uses for (HomeDir, vendor, application).
-    return HomeDir + PREFS_APPLICATION + ".prefs";
+    return prefs_file_in(HomeDir);
 }
 
 bool prefs_text_is_safe(const std::string& text)
@@ -241,11 +246,11 @@ bool status::saveLastState()
     return saved;
 }
 
-// The port the file names; to be called only once the file is known to be safe.
-static std::string saved_port()
+// The port the file in `folder` names; to be called only once the file is known to be safe.
+static std::string saved_port(const std::string& folder)
 {
     char port[PORT_NAME_MAX + 2] = "NONE";
-    Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+    Fl_Preferences prefs(folder.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
     prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
     std::string name = port;
     // Linux device names are stored as they are listed, or by their bare name.
@@ -256,22 +261,7 @@ static std::string saved_port()
 
 void status::loadLastState()
 {
-    serial_port = prefs_file_ready() ? saved_port() : "NONE";
-}
-
-bool status::readLastState()
-{
-    switch (examine(prefs_file_path())) {
-    case Found::nothing:
-        serial_port = "NONE";
-        return true;
-    case Found::safe:
-        serial_port = saved_port();
-        return true;
-    case Found::unsafe:
-        break;
-    }
-    return false;
+    serial_port = prefs_file_ready() ? saved_port(HomeDir) : "NONE";
 }
 
 bool check_homedir()
@@ -284,7 +274,7 @@ SavedPort saved_serial_port()
 {
     platform::HomeProblem problem;
     std::string home;
-    HomeDir = platform::find_data_folder(DATA_FOLDER_NAME, &problem, &home);
+    const std::string folder = platform::find_data_folder(DATA_FOLDER_NAME, &problem, &home);
     switch (problem) {
     case platform::HomeProblem::NotSet:
         return SavedPort{SavedPort::NoHome, "", ""};
@@ -293,7 +283,15 @@ SavedPort saved_serial_port()
     case platform::HomeProblem::Usable:
         break;
     }
-    if (!progstatus.readLastState())
-        return SavedPort{SavedPort::Damaged, "", prefs_file_path()};
-    return SavedPort{SavedPort::Read, progstatus.serial_port, ""};
+    // As the window's load reads it, but a file that the load would set aside is only reported.
+    const std::string file = prefs_file_in(folder);
+    switch (examine(file)) {
+    case Found::nothing:
+        return SavedPort{SavedPort::Read, "NONE", ""};
+    case Found::safe:
+        return SavedPort{SavedPort::Read, saved_port(folder), ""};
+    case Found::unsafe:
+        break;
+    }
+    return SavedPort{SavedPort::Damaged, "", file};
 }

@@ -20,7 +20,7 @@ extern std::string HomeDir;
 // there is none and none can be made.
 bool check_homedir();
 // The saved port, for the command line: read from the settings file, and nothing is created,
-// renamed or written, not even the data folder.
+// renamed or written, not even the data folder; HomeDir and the settings record are left alone.
 SavedPort saved_serial_port();
 
 class status {
@@ -31,9 +31,6 @@ public:
     // afterwards (a folder that may not be written, a bad file that could not be set aside).
     bool saveLastState();
     void loadLastState();
-    // Reads the saved port as loadLastState does but creates, renames and writes nothing:
-    // false, with the record unchanged, for a file that loadLastState would set aside.
-    bool readLastState();
 
     std::string serial_port;   // saved
     Fl_Color mainwin_color;    // this run only

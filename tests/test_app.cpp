@@ -6,6 +6,8 @@
 // and the toolkit loop.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <FL/Fl.H>
 #include <FL/Fl_PNG_Image.H>
 #include <FL/fl_draw.H>
@@ -17,9 +19,7 @@
 #include <functional>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <sys/timex.h>
@@ -34,13 +34,14 @@
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
-#include "zorv_version.h"
 
 // Last: the window system's header and its macros.
 #include <FL/x.H>
 
 using testsupport::Pty;
+using testsupport::PtyRadio;
 using testsupport::run_until;
 
 namespace {
@@ -51,22 +52,21 @@ protected:
     static void until_watchdog_expires()
     {
         if (!Fl::has_timeout(Process_One_Second_Freq_Update))
-            Fl::add_timeout(0.4, Process_One_Second_Freq_Update);
+            Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
         ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 5));
         Fl::wait(0.05);
     }
 };
 
-TEST_F(App, StartUpBuildsFourHiddenWindowsAndTitlesTheMainOne)
+// Start-up shows the connecting notice alone: the main window waits for the watchdog's
+// expiry. (The windows' titles are checked where a person sees them, end to end.)
+TEST_F(App, StartUpShowsOnlyTheConnectingNotice)
 {
-    EXPECT_TRUE(built_hidden);
-    EXPECT_EQ(mainwin, uBITX_Remote_Control);
-    EXPECT_EQ(infowin, Information_Window);
-    EXPECT_EQ(commswin, inp_socket_addr);
-    ASSERT_NE(colorswin, nullptr);
-    EXPECT_STREQ(colorswin->label(), "Color Selection");
-    EXPECT_STREQ(mainwin->label(), "ZORV SET TIME - V" ZORV_VERSION);
-    EXPECT_STREQ(commswin->label(), "Configure Ports");
+    EXPECT_TRUE(built_hidden) << "building the windows shows none";
+    ubitx_init_widgets(); // the first connection, to the saved port: none here
+    EXPECT_TRUE(infowin->visible());
+    for (Fl_Window* w : {mainwin, colorswin, commswin})
+        EXPECT_FALSE(w->visible()) << w->label();
 }
 
 TEST_F(App, PortListHoldsNoneAndTheScannedPortsInTextOrder)
@@ -165,52 +165,45 @@ TEST_F(App, EachConnectionIsJudgedByItsOwnAnswer)
     EXPECT_EQ(bytes_read, 0);
 }
 
+// The port window's pick decides where the next "Set Time" goes: the chosen radio gets the
+// CAT-mode command and then the clock, on its second; the other radio gets nothing.
 TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
 {
-    Pty a, b;
+    PtyRadio a, b;
     sel_comm_port->add(a.path().c_str());
     sel_comm_port->add(b.path().c_str());
     struct Step {
-        Pty* chosen;
-        Pty* other;
+        PtyRadio* chosen;
+        PtyRadio* other;
     };
+    size_t sent_to_a = 0, sent_to_b = 0;
     for (Step s : {Step{&a, &b}, Step{&b, &a}, Step{&a, &b}}) {
+        size_t& chosen_had = s.chosen == &a ? sent_to_a : sent_to_b;
+        size_t& other_had = s.chosen == &a ? sent_to_b : sent_to_a;
         pick(s.chosen->path());
         EXPECT_EQ(progstatus.serial_port, s.chosen->path());
         Set_Time_Button_CB();
-        std::string expected = std::string("L0000000000") + Set_Clock_Command(current_time);
-        EXPECT_EQ(s.chosen->read_quiet(), expected);
-        EXPECT_EQ(s.other->read_quiet(20), "");
+        const std::vector<PtyRadio::Command> got = s.chosen->commands(chosen_had + 2, 3);
+        ASSERT_EQ(got.size(), chosen_had + 2);
+        EXPECT_EQ(got[chosen_had].bytes, "L0000000000");
+        EXPECT_TRUE(testsupport::on_the_second(got[chosen_had + 1]));
+        chosen_had = got.size();
+        EXPECT_EQ(s.other->commands().size(), other_had) << "nothing reaches the other radio";
     }
 }
 
 TEST_F(App, SetTimeSendsTheSecondThatJustBegan)
 {
-    Pty radio;
+    PtyRadio radio(PtyRadio::Silent);
     progstatus.serial_port = radio.path();
     ASSERT_EQ(Init_Serial(), 0);
-    // The radio notes when the command's last byte arrives, on the precise clock.
-    std::string got;
-    timespec arrived{};
-    std::thread listener([&] {
-        char buf[64];
-        pollfd p{radio.master(), POLLIN, 0};
-        while (got.size() < 11 && poll(&p, 1, 3000) > 0) {
-            ssize_t n = read(radio.master(), buf, sizeof buf);
-            if (n <= 0)
-                break;
-            clock_gettime(CLOCK_REALTIME, &arrived);
-            got.append(buf, size_t(n));
-        }
-    });
     timespec pressed;
     clock_gettime(CLOCK_REALTIME, &pressed);
     Set_Time_Button_CB();
-    listener.join();
-    ASSERT_TRUE(std::regex_match(got, std::regex(R"(T\d{10})"))) << got;
-    time_t sent = std::stoll(got.substr(1));
-    EXPECT_GT(sent, pressed.tv_sec) << "waits for a second that begins after the press";
-    EXPECT_EQ(arrived.tv_sec, sent) << "and sends it within that second";
+    const std::vector<PtyRadio::Command> got = radio.commands(1, 3);
+    ASSERT_EQ(got.size(), 1u) << radio.stop();
+    EXPECT_TRUE(testsupport::on_the_second(got[0]));
+    EXPECT_GT(got[0].utc.tv_sec, pressed.tv_sec) << "waits for a second that begins after the press";
 }
 
 TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
@@ -298,22 +291,25 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     EXPECT_TRUE(e->align() & FL_ALIGN_WRAP);
     EXPECT_TRUE(e->align() & FL_ALIGN_CLIP) << "an overlong device name never runs over Close";
 
-    // The longest explanations a user meets, measured with the box's own font.
-    const std::string denied = "Permission denied for /dev/ttyUSB10: add your user to the dialout group "
-                               "(sudo adduser $USER dialout), then log in again.";
-    const std::string texts[] = {
-        "/dev/ttyACM10: Arduino (www.arduino.cc) Arduino Uno (2341:0043)",
-        denied,
-        "/dev/ttyUSB10 is in use by another program: close that program, then try again.",
-        "/dev/ttyUSB10 could not be opened: unplug the radio's USB cable, plug it back in and try again.",
-        "/dev/ttyUSB10 is in use by zorvsetime (process 4194304): close that program, then try again.",
-        "/dev/ttyUSB10 could not be opened (Input/output error): unplug the radio's USB cable, plug it back in and "
-        "try again.",
-        "No serial ports found. Is the radio plugged in and switched on?",
-        "The radio did not answer on /dev/ttyUSB10 within 2 seconds: check that it is switched on and that the USB "
-        "cable carries data.",
-        "/dev/ttyUSB10 went away: check the radio's USB cable, then try again.",
+    // Every explanation the window gives, as the program words it, for a port name of the
+    // length users meet, measured with the box's own font. The port is no machine's own: the
+    // advice for a denied port names the group that owns the device.
+    using comport::OpenError;
+    const std::string port = "/nonexist/ttyUSB10";
+    std::vector<std::string> texts = {
+        port_window_text({PortFound{port, OpenError::Ok, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true}},
+                         port, Failure{}),
+        port_window_text({}, "NONE", Failure{}),
+        port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", Failure{}),
+        as_sentence(silent_radio_text(port)),
+        as_sentence(port_gone_text(port)),
+        // With what the system says: the holder of a busy port, its words for another failure.
+        open_error_text(OpenError::Busy, port, 0, {{4194304, "zorvsetime", true}}),
+        open_error_text(OpenError::Failed, port, EIO),
     };
+    for (OpenError why : {OpenError::Missing, OpenError::BadPath, OpenError::NotAPort, OpenError::Denied,
+                          OpenError::Busy, OpenError::Failed})
+        texts.push_back(open_error_text(why, port));
     fl_font(e->labelfont(), e->labelsize());
     for (const std::string& text : texts) {
         int w = e->w(), h = 0;

@@ -11,13 +11,8 @@
 
 #include <sys/timex.h>
 
-#include <atomic>
 #include <regex>
 #include <sstream>
-#include <thread>
-
-#include <poll.h>
-#include <unistd.h>
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
@@ -27,6 +22,7 @@
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio.h"
 
 using testsupport::Pty;
 
@@ -34,26 +30,6 @@ namespace {
 
 constexpr int64_t LAST_32BIT_SECOND = 2147483647; // 2038-01-19 03:14:07 UTC
 constexpr int64_t LAST_U32_SECOND = 4294967295;   // 2106-02-07 06:28:15 UTC
-
-// Everything the port's far end receives until `ms` pass with nothing new (the command line
-// pauses a second before its first command); answers the CAT-mode command with one byte,
-// as the radio does.
-std::string radio_receives(Pty& pty, int ms)
-{
-    std::string got;
-    bool answered = false;
-    char buf[64];
-    pollfd p{pty.master(), POLLIN, 0};
-    while (poll(&p, 1, ms) > 0) {
-        ssize_t n = read(pty.master(), buf, sizeof(buf));
-        if (n <= 0)
-            break;
-        got.append(buf, size_t(n));
-        if (!answered && got.find(CAT_Mode_Command) != std::string::npos)
-            answered = write(pty.master(), "K", 1) == 1;
-    }
-    return got;
-}
 
 class Past2038 : public ::testing::Test {
 protected:
@@ -115,19 +91,17 @@ TEST_F(Past2038, SetTimeSendsTheSecondAfterTheBoundary)
 
 TEST_F(Past2038, CommandLineSetsTheRadioAfterTheBoundary)
 {
-    Pty pty;
+    testsupport::PtyRadio radio;
     // It pauses a second for the radio, then waits for the next boundary: 03:14:08.
     testsupport::move_utc_clock(LAST_32BIT_SECOND - 1, 500000000);
-    std::string got;
-    std::thread radio([&] { got = radio_receives(pty, 1500); });
-    std::string port = pty.path();
+    std::string port = radio.path();
     const char* argv[] = {"zorvsetime", "--set-time", "--port", port.c_str()};
     std::ostringstream out, err;
     int status = command_line(4, argv, out, err, nullptr);
-    radio.join();
 
     ASSERT_EQ(status, 0) << err.str();
-    EXPECT_EQ(got, std::string(CAT_Mode_Command) + "T2147483648");
+    EXPECT_EQ(radio.stop(), std::string(CAT_Mode_Command) + "T2147483648");
+    EXPECT_TRUE(testsupport::on_the_second(radio.commands().back()));
     EXPECT_TRUE(std::regex_match(out.str(), std::regex("System clock synchronised, estimated error 2 ms\n"
                                                        "Radio clock set to 2038-01-19 03:14:08 UTC; the command "
                                                        "was written \\d+\\.\\d\\d ms after that second began\n")))

@@ -8,18 +8,15 @@
 
 #include <sys/timex.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -30,11 +27,13 @@
 #include "radio/ubitx_comm.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio.h"
 #include "tests/support/temp_dir.h"
 #include "zorv_version.h"
 
 using testsupport::KernelClock;
 using testsupport::Pty;
+using testsupport::PtyRadio;
 
 namespace {
 
@@ -62,45 +61,6 @@ Outcome run(std::vector<std::string> args, Saved_Port_Reader saved = saved_nothi
     int status = command_line(int(argv.size()), argv.data(), out, err, saved);
     return Outcome{status, out.str(), err.str()};
 }
-
-// The radio at the far end of a pseudo-terminal: answers the CAT-mode command with one byte
-// and keeps everything it receives.
-class AnsweringRadio {
-public:
-    explicit AnsweringRadio(Pty& pty) : worker([this, fd = pty.master()] { listen(fd); }) {}
-    ~AnsweringRadio() { received(); }
-
-    // Stops listening; what arrived.
-    std::string received()
-    {
-        stop = true;
-        if (worker.joinable())
-            worker.join();
-        return got;
-    }
-
-private:
-    void listen(int fd)
-    {
-        bool answered = false;
-        while (!stop) {
-            pollfd p{fd, POLLIN, 0};
-            char buf[64];
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            ssize_t n = read(fd, buf, sizeof(buf));
-            if (n <= 0)
-                continue;
-            got.append(buf, size_t(n));
-            if (!answered && got.find("L0000000000") != std::string::npos)
-                answered = write(fd, "K", 1) == 1;
-        }
-    }
-
-    std::atomic<bool> stop{false};
-    std::string got;
-    std::thread worker;
-};
 
 class CommandLine : public ::testing::Test {
 protected:
@@ -180,10 +140,9 @@ TEST_F(CommandLine, WithoutSettingsSetTimeNeedsAPort)
 
 TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
 {
-    Pty pty;
-    AnsweringRadio radio(pty);
-    Outcome r = run({"--set-time", "--port", pty.path()});
-    std::string got = radio.received();
+    PtyRadio radio;
+    Outcome r = run({"--set-time", "--port", radio.path()});
+    std::string got = radio.stop();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
@@ -195,8 +154,9 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
         << r.out;
     ASSERT_EQ(got.size(), 22u) << got;
     EXPECT_EQ(got.substr(0, 11), "L0000000000");
-    time_t second = std::stoll(got.substr(12));
-    EXPECT_EQ(got.substr(11), Set_Clock_Command(second));
+    const std::vector<PtyRadio::Command> sent = radio.commands();
+    EXPECT_TRUE(testsupport::on_the_second(sent[1]));
+    time_t second = sent[1].utc.tv_sec;
     char named[32];
     strftime(named, sizeof(named), "%Y-%m-%d %H:%M:%S", gmtime(&second));
     EXPECT_EQ(m[1].str(), named) << "the line names the second sent";

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +28,10 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/pty.h"
+#include "tests/support/radio.h"
 
 using testsupport::Pty;
+using testsupport::PtyRadio;
 
 namespace {
 
@@ -76,7 +77,7 @@ Window find_viewable(Display* d, Window w, const char* title)
 }
 
 // From a connection of its own, as a person would look: takes the connecting notice's
-// picture every 20 ms, and notes when each CAT-mode command reaches the radio.
+// picture every 20 ms.
 class NoticeWatcher {
 public:
     struct Shot {
@@ -84,7 +85,7 @@ public:
         bool drawn; // the notice's text area and background, not a blank frame
     };
 
-    explicit NoticeWatcher(int radio) : radio(radio)
+    NoticeWatcher()
     {
         uchar r, g, b;
         Fl::get_color(Information_Window->color(), r, g, b);
@@ -101,7 +102,6 @@ public:
     }
 
     std::vector<Shot> shots;
-    std::vector<Clock::time_point> commands;
 
 private:
     void run()
@@ -109,21 +109,12 @@ private:
         Display* d = XOpenDisplay(nullptr);
         if (!d)
             return;
-        std::string line;
         while (!done) {
             if (Window w = find_viewable(d, DefaultRootWindow(d), "Information"))
                 if (XImage* im = XGetImage(d, w, 0, 0, 550, 195, AllPlanes, ZPixmap)) {
                     shots.push_back({Clock::now(), drawn(im)});
                     XDestroyImage(im);
                 }
-            pollfd p{radio, POLLIN, 0};
-            char buf[64];
-            ssize_t n;
-            while (poll(&p, 1, 0) > 0 && (n = read(radio, buf, sizeof buf)) > 0) {
-                line.append(buf, size_t(n));
-                for (size_t at; (at = line.find("L0000000000")) != std::string::npos; line.erase(0, at + 11))
-                    commands.push_back(Clock::now());
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         XCloseDisplay(d);
@@ -144,7 +135,6 @@ private:
         return white > all * 8 / 10 && dark > 20 && rgb(5, 180) == background && rgb(545, 5) == background;
     }
 
-    int radio;
     unsigned long background = 0;
     std::atomic<bool> done{false};
     std::thread worker;
@@ -213,11 +203,11 @@ class Connection : public testsupport::AppFixture {};
 // few times. Through each one-second pause the notice must be on screen, drawn.
 void notice_is_drawn_through_each_pause(int connections)
 {
-    Pty radio;
+    PtyRadio radio(PtyRadio::Silent);
     sel_comm_port->add(radio.path().c_str());
     progstatus.serial_port = radio.path();
     QuietErrors quiet;
-    NoticeWatcher watcher(radio.master());
+    NoticeWatcher watcher;
     ubitx_init_widgets();
     for (int i = 1; i < connections; ++i) {
         Information_Dismiss_Button_CB(); // as at the watchdog's expiry
@@ -225,15 +215,16 @@ void notice_is_drawn_through_each_pause(int connections)
         sel_comm_port->value(radio.path().c_str());
         sel_comm_port->do_callback();
     }
-    testsupport::run_for(0.1);
+    const std::vector<PtyRadio::Command> commands = radio.commands(size_t(connections), 1);
     watcher.stop();
 
-    ASSERT_EQ(watcher.commands.size(), size_t(connections));
+    ASSERT_EQ(commands.size(), size_t(connections));
     for (int i = 0; i < connections; ++i) {
         SCOPED_TRACE("connection " + std::to_string(i + 1));
+        EXPECT_EQ(commands[i].bytes, "L0000000000");
         // The pause is the second before the command; leave its edges alone.
-        auto from = watcher.commands[i] - std::chrono::milliseconds(900);
-        auto to = watcher.commands[i] - std::chrono::milliseconds(50);
+        auto from = commands[i].steady - std::chrono::milliseconds(900);
+        auto to = commands[i].steady - std::chrono::milliseconds(50);
         int looked = 0, blank = 0;
         for (const NoticeWatcher::Shot& s : watcher.shots)
             if (s.at >= from && s.at <= to) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <termios.h>
 
 #include "app/ubitx_main.h"
 #include "radio/messages.h"
@@ -56,16 +57,28 @@ TEST_F(RadioLink, NoneReleasesTheOpenPort)
     EXPECT_EQ(serial.Device(), pty.path()) << "the device keeps its name";
 }
 
+// The line as the port's driver holds it: 38400 baud, 8 data bits, no parity, one stop bit,
+// no hardware flow control.
 TEST_F(RadioLink, OpensAtTheRadiosSpeedAndDropsStaleInput)
 {
     Pty pty;
+    termios before;
+    ASSERT_EQ(tcgetattr(pty.master(), &before), 0);
+    cfsetspeed(&before, B9600);
+    before.c_cflag |= CSTOPB | PARENB | CRTSCTS;
+    ASSERT_EQ(tcsetattr(pty.master(), TCSANOW, &before), 0);
     pty.send("stale bytes from before");
+
     ASSERT_EQ(connect(pty.path()), 0);
     EXPECT_TRUE(serial.IsOpen());
-    EXPECT_EQ(serial.Baud(), 38400);
-    EXPECT_EQ(serial.Stopbits(), 1);
+    termios line;
+    ASSERT_EQ(tcgetattr(pty.master(), &line), 0); // a pseudo-terminal's master reads its port's settings
+    EXPECT_EQ(cfgetospeed(&line), speed_t(B38400));
+    EXPECT_EQ(cfgetispeed(&line), speed_t(B38400));
+    EXPECT_EQ(line.c_cflag & CSIZE, tcflag_t(CS8));
+    EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u) << "no parity, one stop bit, no flow control";
     char buf[8];
-    EXPECT_EQ(serial.ReadBuffer(buf, 1), 0);
+    EXPECT_EQ(serial.ReadBuffer(buf, 1), 0) << "stale input dropped";
 }
 
 TEST_F(RadioLink, CommandsOnTheWire)
@@ -114,27 +127,29 @@ TEST_F(RadioLink, SwitchingPortsWritesToTheChosenOneOnly)
     EXPECT_EQ(b.read_quiet(50), "");
 }
 
+// On a port that no machine has: the advice for a denied port names the group that owns the
+// device, so a real one would give whatever this machine's group is (test_port_scan has those).
 TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
 {
     using comport::OpenError;
+    const std::string port = "/nonexistent/ttyUSB0";
     struct Case {
         OpenError why;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {OpenError::Ok, ""},
-        {OpenError::Missing, "/dev/ttyUSB0 is not there: plug in the radio's USB cable, or choose another port."},
-        {OpenError::NotAPort, "/dev/ttyUSB0 is not a serial port: choose the radio's serial port instead."},
-        {OpenError::Denied, "Permission denied for /dev/ttyUSB0: add your user to the dialout group "
-                            "(sudo adduser $USER dialout), then log in again."},
-        {OpenError::Busy, "/dev/ttyUSB0 is in use by another program: close that program, then try again."},
-        {OpenError::Failed, "/dev/ttyUSB0 could not be opened: unplug the radio's USB cable, plug it back in and "
-                            "try again."},
-        {OpenError::BadPath, "/dev/ttyUSB0 cannot lead to a serial port: the path is too long or its links go round "
-                             "in a loop; check it."},
+        {OpenError::Missing, port + " is not there: plug in the radio's USB cable, or choose another port."},
+        {OpenError::NotAPort, port + " is not a serial port: choose the radio's serial port instead."},
+        {OpenError::Denied, "Permission denied for " + port + ": add your user to the dialout group "
+                                                              "(sudo adduser $USER dialout), then log in again."},
+        {OpenError::Busy, port + " is in use by another program: close that program, then try again."},
+        {OpenError::Failed, port + " could not be opened: unplug the radio's USB cable, plug it back in and try again."},
+        {OpenError::BadPath, port + " cannot lead to a serial port: the path is too long or its links go round in a "
+                                    "loop; check it."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(open_error_text(c.why, "/dev/ttyUSB0"), c.text) << int(c.why);
+        EXPECT_EQ(open_error_text(c.why, port), c.text) << int(c.why);
 
     // What the system said, where it said it: its words for a failure of no known kind, and
     // who holds a busy port.
@@ -142,21 +157,21 @@ TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
         OpenError why;
         int os_error;
         std::vector<platform::PortHolder> holders;
-        const char* text;
+        std::string text;
     };
     const Detail details[] = {
-        {OpenError::Failed, EIO, {}, "/dev/ttyUSB0 could not be opened (Input/output error): unplug the radio's USB "
+        {OpenError::Failed, EIO, {}, port + " could not be opened (Input/output error): unplug the radio's USB "
                                      "cable, plug it back in and try again."},
-        {OpenError::Busy, 0, {{4242, "zorvsetime"}}, "/dev/ttyUSB0 is in use by zorvsetime (process 4242): close that "
+        {OpenError::Busy, 0, {{4242, "zorvsetime"}}, port + " is in use by zorvsetime (process 4242): close that "
                                                      "program, then try again."},
         {OpenError::Busy, 0, {{17, "minicom"}, {4242, "zorvsetime"}, {4243, "\x1b[2Jx"}},
-         "/dev/ttyUSB0 is in use by minicom (process 17), zorvsetime (process 4242) and \\x1b[2Jx (process 4243): "
+         port + " is in use by minicom (process 17), zorvsetime (process 4242) and \\x1b[2Jx (process 4243): "
          "close those programs, then try again."},
-        {OpenError::Denied, EACCES, {}, "Permission denied for /dev/ttyUSB0: add your user to the dialout group "
+        {OpenError::Denied, EACCES, {}, "Permission denied for " + port + ": add your user to the dialout group "
                                         "(sudo adduser $USER dialout), then log in again."},
     };
     for (const Detail& d : details)
-        EXPECT_EQ(open_error_text(d.why, "/dev/ttyUSB0", d.os_error, d.holders), d.text) << d.text;
+        EXPECT_EQ(open_error_text(d.why, port, d.os_error, d.holders), d.text) << d.text;
 }
 
 TEST(RadioLinkTexts, NamesAreShownOnOneLine)

@@ -11,13 +11,9 @@
 
 #include <sys/timex.h>
 
-#include <atomic>
 #include <chrono>
 #include <sstream>
-#include <thread>
 
-#include <poll.h>
-#include <unistd.h>
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
@@ -27,93 +23,27 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
-#include "tests/support/pty.h"
+#include "tests/support/radio.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int NEVER = -1;
+using testsupport::PtyRadio;
+using Script = PtyRadio::Script;
+constexpr int NEVER = PtyRadio::NEVER;
 
-// What the radio does, counted from the moment the CAT-mode command reaches it; or, with
-// unplug_ms, from its start, before any command.
-struct Script {
-    int answer_ms = NEVER;
-    int hang_up_ms = NEVER;
-    int unplug_ms = NEVER;
-};
-
-// A radio on a pseudo-terminal acting out a script, noting when the command arrived.
-class ScriptedRadio {
-public:
-    explicit ScriptedRadio(Script s) : script(s), worker([this] { run(); }) {}
-    ~ScriptedRadio() { stop(); }
-
-    const std::string& path() const { return pty.path(); }
-
-    // Stops the radio; everything it received.
-    std::string stop()
-    {
-        done = true;
-        if (worker.joinable())
-            worker.join();
-        return got;
-    }
-    // Milliseconds from the CAT-mode command's arrival to `t`; NEVER when none arrived.
-    int ms_after_command(Clock::time_point t) const
-    {
-        const int64_t at = command_at.load();
-        if (at == 0)
-            return NEVER;
-        return int(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() -
-                   at / 1000000);
-    }
-
-private:
-    static bool due(int ms, Clock::time_point since)
-    {
-        return ms != NEVER && Clock::now() - since >= std::chrono::milliseconds(ms);
-    }
-
-    void run()
-    {
-        const auto start = Clock::now();
-        Clock::time_point heard;
-        bool answered = false, hung = false;
-        while (!done) {
-            const bool commanded = command_at.load() != 0;
-            if (!hung && (due(script.unplug_ms, start) || (commanded && due(script.hang_up_ms, heard)))) {
-                pty.hang_up();
-                hung = true;
-            }
-            if (!hung && commanded && !answered && due(script.answer_ms, heard)) {
-                pty.send("K");
-                answered = true;
-            }
-            pollfd p{pty.master(), POLLIN, 0};
-            char buf[64];
-            if (hung || poll(&p, 1, 5) <= 0) {
-                if (hung)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            ssize_t n = read(pty.master(), buf, sizeof buf);
-            if (n <= 0)
-                continue;
-            got.append(buf, size_t(n));
-            if (!commanded && got.find(CAT_Mode_Command) != std::string::npos) {
-                heard = Clock::now();
-                command_at = std::chrono::duration_cast<std::chrono::nanoseconds>(heard.time_since_epoch()).count();
-            }
-        }
-    }
-
-    Script script;
-    testsupport::Pty pty;
-    std::string got;
-    std::atomic<int64_t> command_at{0};
-    std::atomic<bool> done{false};
-    std::thread worker;
-};
+// Milliseconds from the CAT-mode command's arrival at the radio to `t`; NEVER when none arrived.
+int ms_after_command(const PtyRadio& radio, Clock::time_point t)
+{
+    const std::vector<PtyRadio::Command> got = radio.commands();
+    if (got.empty())
+        return NEVER;
+    // Each moment in whole milliseconds first, as the radio's clock and the judge's read them.
+    auto ms = [](Clock::time_point p) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(p.time_since_epoch()).count();
+    };
+    return int(ms(t) - ms(got[0].steady));
+}
 
 struct Case {
     const char* name;
@@ -147,7 +77,7 @@ const Case cases[] = {
     {"no_such_port", {}, true, Answer::NotConnected, Answer::NotConnected, Cause::CannotOpen, NEVER, NEVER},
 };
 
-std::string port_of(const Case& c, const ScriptedRadio& radio)
+std::string port_of(const Case& c, const PtyRadio& radio)
 {
     return c.missing ? "/nonexistent/ttyUSB9" : radio.path();
 }
@@ -159,10 +89,10 @@ std::string sentence(const Case& c, const std::string& port)
 
 // The radio may notice the command late on a loaded machine, never early: the earliest
 // moment is counted from the start, which comes at least the pause before the command.
-void expect_judged_in_time(const Case& c, const ScriptedRadio& radio, Clock::time_point started,
+void expect_judged_in_time(const Case& c, const PtyRadio& radio, Clock::time_point started,
                            Clock::time_point judged)
 {
-    const int ms = radio.ms_after_command(judged);
+    const int ms = ms_after_command(radio, judged);
     if (c.judged_from_ms == NEVER) {
         EXPECT_EQ(ms, NEVER) << "no command reached the radio";
         return;
@@ -185,7 +115,7 @@ protected:
 TEST_P(Session, TheCommandLine)
 {
     const Case& c = GetParam();
-    ScriptedRadio radio(c.radio);
+    PtyRadio radio(c.radio);
     const std::string port = port_of(c, radio);
     const char* argv[] = {"zorvsetime", "--set-time", "--port", port.c_str()};
     std::ostringstream out, err;
@@ -198,7 +128,7 @@ TEST_P(Session, TheCommandLine)
     EXPECT_EQ(err.str(), c.cause == Cause::Ok ? "" : "zorvsetime: " + sentence(c, port) + "\n");
     if (c.cause == Cause::Ok) {
         ASSERT_EQ(got.size(), 22u) << got;
-        EXPECT_EQ(got.substr(11, 1), "T") << "the clock is set once answered";
+        EXPECT_TRUE(testsupport::on_the_second(radio.commands()[1])) << "the clock is set once answered";
     } else {
         EXPECT_EQ(got, c.judged_from_ms == NEVER ? "" : CAT_Mode_Command) << "no clock command without an answer";
         expect_judged_in_time(c, radio, started, returned);
@@ -209,10 +139,10 @@ TEST_P(Session, TheCommandLine)
 TEST_P(Session, TheWindow)
 {
     const Case& c = GetParam();
-    ScriptedRadio radio(c.radio);
+    PtyRadio radio(c.radio);
     const std::string port = port_of(c, radio);
     sel_comm_port->add(port.c_str());
-    Fl::add_timeout(0.4, Process_One_Second_Freq_Update); // the tick has no say in the verdict
+    Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update); // the tick has no say in the verdict
     const auto started = Clock::now();
     pick(port);
     ASSERT_TRUE(testsupport::run_until([] { return Waiting_for_Response == 0; }, 5)) << "the watchdog expires";

@@ -34,8 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char HEADER[] = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n\n[.]\n\n";
-
 // n bytes of comment lines, the last one ending in a line feed.
 std::string comments(std::size_t n)
 {
@@ -51,6 +49,23 @@ std::string slurp(const fs::path& p)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// What a settings file begins with before its first entry, as a save writes it: the files
+// the tests write by hand start the same way.
+const std::string& header()
+{
+    static const std::string text = [] {
+        const std::string home = HomeDir;
+        testsupport::TempDir folder("zorv-header");
+        HomeDir = folder.path + "/";
+        status s;
+        EXPECT_TRUE(s.saveLastState());
+        const std::string saved = slurp(prefs_file_path());
+        HomeDir = home;
+        return saved.substr(0, saved.find("\nversion:") + 1);
+    }();
+    return text;
 }
 
 // What a child process did: its text on stdout, and how it ended.
@@ -169,7 +184,7 @@ protected:
 // Shapes of text seen safe in the toolkit's reader (and as written by the toolkit).
 TEST(PrefsText, ShapesTheReaderHandlesAreAccepted)
 {
-    const std::string h = HEADER;
+    const std::string h = header();
     const std::string accepted[] = {
         "",
         h,
@@ -193,7 +208,7 @@ TEST(PrefsText, ShapesTheReaderHandlesAreAccepted)
 
 TEST(PrefsText, AnythingElseIsRejected)
 {
-    const std::string h = HEADER;
+    const std::string h = header();
     struct Case {
         const char* why;
         std::string text;
@@ -274,7 +289,7 @@ TEST_F(SettingsFile, PortNamesAsTheyLoad)
         std::string stored; // the whole file, written by hand
         std::string loads;
     };
-    const std::string h = HEADER;
+    const std::string h = header();
     const Case cases[] = {
         {"none", "NONE", "", "NONE"},
         {"a device", "/dev/ttyUSB0", "", "/dev/ttyUSB0"},
@@ -335,7 +350,7 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
 {
     const char* home_before = getenv("HOME");
     const std::string saved_home = home_before ? home_before : "";
-    const fs::path data = dir / "ubitx.files";
+    const fs::path data = dir / "ubitx.files"; // where users' settings are: a new name would lose them
     const std::string prefs = (data / "ZORVSETIME.prefs").string();
     const std::string plain = (dir / "plain-file").string();
     std::ofstream(plain) << "x";
@@ -355,8 +370,8 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
         {"HOME missing", "/nonexistent/home", Nothing, "", SavedPort::HomeUnusable, "", "/nonexistent/home"},
         {"HOME a file", plain.c_str(), Nothing, "", SavedPort::HomeUnusable, "", plain},
         {"nothing saved yet", "=", Nothing, "", SavedPort::Read, "NONE", ""},
-        {"a port saved", "=", File, std::string(HEADER) + "serial_port:ttyUSB3\n", SavedPort::Read, "/dev/ttyUSB3", ""},
-        {"a group line the toolkit's reader crashes on", "=", File, std::string(HEADER) + "[serial]\nport:x\n",
+        {"a port saved", "=", File, header() + "serial_port:ttyUSB3\n", SavedPort::Read, "/dev/ttyUSB3", ""},
+        {"a group line the toolkit's reader crashes on", "=", File, header() + "[serial]\nport:x\n",
          SavedPort::Damaged, "", prefs},
         {"control bytes", "=", File, std::string(100, '\x01'), SavedPort::Damaged, "", prefs},
         {"a megabyte", "=", File, std::string(1 << 20, 'a'), SavedPort::Damaged, "", prefs},
@@ -376,10 +391,14 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
         else
             setenv("HOME", std::string(c.home) == "=" ? home.path.c_str() : c.home, 1);
 
+        const std::string window_folder = HomeDir;
+        progstatus.serial_port = "/dev/ttyWINDOW";
         SavedPort got = saved_serial_port();
         EXPECT_EQ(got.state, c.state);
         EXPECT_EQ(got.port, c.port);
         EXPECT_EQ(got.where, c.where);
+        EXPECT_EQ(HomeDir, window_folder) << "the window's data folder is left alone";
+        EXPECT_EQ(progstatus.serial_port, "/dev/ttyWINDOW") << "and so is its settings record";
 
         if (c.kind == Nothing) {
             EXPECT_FALSE(fs::exists(data)) << "no data folder made";
@@ -402,7 +421,7 @@ TEST_F(SettingsFile, TheSavedPortIsReadForTheCommandLineAndNothingIsChanged)
 
 TEST_F(SettingsFile, BadFilesAreSetAsideAndTheDefaultsApply)
 {
-    std::string flood = HEADER;
+    std::string flood = header();
     flood += "serial_port:/dev/ttyUSB0\n";
     for (int i = 0; flood.size() < 1000000; ++i)
         flood += "e" + std::to_string(i) + ":v\n";
@@ -423,9 +442,9 @@ TEST_F(SettingsFile, BadFilesAreSetAsideAndTheDefaultsApply)
             std::function<bool(const fs::path&)>([text](const fs::path& p) { return slurp(p) == text; }));
     };
     std::vector<Case> cases;
-    for (auto [what, text] : {std::make_pair("the reported crash", std::string(HEADER) + "[serial]\nport:/dev/ttyUSB0\n"),
+    for (auto [what, text] : {std::make_pair("the reported crash", header() + "[serial]\nport:/dev/ttyUSB0\n"),
                               std::make_pair("a group line in the middle",
-                                             std::string(HEADER) + "serial_port:/dev/ttyUSB0\n[.x]\nversion:1\n"),
+                                             header() + "serial_port:/dev/ttyUSB0\n[.x]\nversion:1\n"),
                               std::make_pair("random bytes", random),
                               std::make_pair("1 MB of short entries", flood)}) {
         auto [make, kept] = text_case(text);
@@ -469,7 +488,7 @@ TEST_F(SettingsFile, ASetAsideFileIsNeverOverwritten)
     std::ofstream(aside()) << "the user's own notes";
     std::vector<std::string> bad;
     for (int i = 0; i < 3; ++i) {
-        bad.push_back(std::string(HEADER) + "[bad" + std::to_string(i) + "]\nport:x\n");
+        bad.push_back(header() + "[bad" + std::to_string(i) + "]\nport:x\n");
         store(bad.back());
         EXPECT_EQ(load_in_child(), "NONE");
     }
@@ -483,7 +502,7 @@ TEST_F(SettingsFile, ABadFileThatCannotBeSetAsideIsNeverParsed)
 {
     for (int n = 0; n < 100; ++n)
         std::ofstream(aside(n)) << n;
-    const std::string crash = std::string(HEADER) + "[serial]\nport:/dev/ttyUSB0\n";
+    const std::string crash = header() + "[serial]\nport:/dev/ttyUSB0\n";
     store(crash);
     EXPECT_EQ(load_in_child(), "NONE");
     EXPECT_FALSE(save_in_child("/dev/ttyUSB1")) << "lost, as when the file cannot be written, and said so";
@@ -495,9 +514,9 @@ TEST_F(SettingsFile, ABadFileThatCannotBeSetAsideIsNeverParsed)
 // The save reads the file back before writing: it is guarded the same way.
 TEST_F(SettingsFile, TheSaveSetsAsideAFileThatWentBadMeanwhile)
 {
-    store(std::string(HEADER) + "serial_port:/dev/ttyUSB0\n");
+    store(header() + "serial_port:/dev/ttyUSB0\n");
     EXPECT_EQ(load_in_child(), "/dev/ttyUSB0");
-    const std::string crash = std::string(HEADER) + "[serial]\nport:/dev/ttyUSB0\n";
+    const std::string crash = header() + "[serial]\nport:/dev/ttyUSB0\n";
     store(crash);
     save_in_child("/dev/ttyUSB3");
     EXPECT_EQ(slurp(aside()), crash);
@@ -513,7 +532,7 @@ TEST_F(SettingsFile, TheSaveSetsAsideAFileThatWentBadMeanwhile)
 // The size limit: a valid file one byte over it is set aside, one at it is read.
 TEST_F(SettingsFile, TheSizeLimitIsExact)
 {
-    std::string body = std::string(HEADER) + "serial_port:/dev/ttyUSB0\n";
+    std::string body = header() + "serial_port:/dev/ttyUSB0\n";
     std::string at = body + comments(PREFS_MAX_SIZE - body.size());
     ASSERT_EQ(at.size(), PREFS_MAX_SIZE);
     store(at);

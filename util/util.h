@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // General-purpose helpers: power-of-two rounding, version numbers, a bounded
-// string copy, socket options, rolling hashes and hex/binary renderings.
+// string copy, socket options, rolling hashes and hex/binary renderings. They are a
+// kit kept for reuse: nothing in zorvsetime calls them.
 //
 // They live in namespace zorv because newer C libraries (glibc 2.38 on) declare
 // their own ::strlcpy, with size_t arguments, which would make ours ambiguous.
@@ -27,14 +28,17 @@ uint32_t ver2int(const char* version);
 unsigned strlcpy(char* dst, const char* src, unsigned size);
 
 // Socket helpers. Each returns the result of the underlying call (0 on success,
-// -1 on failure with errno set), except set_cloexec, which always returns 0.
-int set_cloexec(int fd, uint8_t flag);
+// -1 on failure with errno set).
 int set_nonblock(int fd, uint8_t flag);
 int set_nodelay(int fd, uint8_t flag);
 // dir non-zero: the send buffer (SO_SNDBUF); 0: the receive buffer (SO_RCVBUF).
 int get_bufsize(int fd, int dir, int* len);
 int set_bufsize(int fd, int dir, int len);
 
+// Empty on purpose. They keep the kit's interface, but the kit leaves a descriptor's
+// close-on-exec flag to the code that opens it, and keeps no signal state to save or give
+// back: set_cloexec changes nothing and returns 0, and the other two return at once.
+int set_cloexec(int fd, uint8_t flag);
 void save_signals();
 void restore_signals();
 

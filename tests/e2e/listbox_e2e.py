@@ -1,7 +1,8 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""Drives the list box demo as a person would and checks what its callback saw."""
+"""Drives the list box of the program's own port window (listbox_demo) as a person would and
+checks what its callback saw."""
 import os
 import subprocess
 import sys
@@ -9,18 +10,16 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import BIN, Program, run_tests  # noqa: E402
+from harness import BIN, PORT_ARROW, PORTS_TITLE, Program, run_tests  # noqa: E402
 
-TITLE = "List Box Demo"
-ARROW = (330, 18)  # middle of the arrow button, window-relative
-ITEMS = 5          # COM1, COM10, com2, COM3, NONE
+ITEMS = 5  # COM1, COM10, com2, COM3, NONE
 
 
 class ListBoxDemoTest(unittest.TestCase):
     def setUp(self):
         self.demo = Program([os.path.join(BIN, "listbox_demo")], stderr=subprocess.PIPE)
         self.addCleanup(self.demo.stop)
-        self.wid = xdo.find_window(TITLE)
+        self.wid = xdo.find_window(PORTS_TITLE)
         self.baseline = xdo.visible_windows()
 
     def expect(self, wanted):
@@ -44,7 +43,7 @@ class ListBoxDemoTest(unittest.TestCase):
         return 2 + (line - 1) * fh + fh // 2
 
     def open_by_arrow(self):
-        xdo.click(self.wid, *ARROW)
+        xdo.click(self.wid, *PORT_ARROW)
         return self.wait_open()
 
     def open_by_down(self):

@@ -20,7 +20,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SET_TIME, VERSION, App, Home,  # noqa: E402
-                     Radio, as_user_in_sandbox, give_to_user, kill_all, pi_sysfs, run_tests, run_zorvsetime)
+                     Radio, as_user_in_sandbox, assert_on_the_second, give_to_user, kill_all, pi_sysfs, run_tests,
+                     run_zorvsetime)
 
 PROGRAM = []  # the emulator, if any, and the program: from the command line
 # An emulated program starts and draws far slower than a native one.
@@ -44,8 +45,7 @@ class InstalledProgram(unittest.TestCase):
     def assert_set_in_the_second_it_names(self):
         self.assertTrue(self.radio.wait_for("set_clock", 1, 10), self.radio.seen())
         for ev in self.radio.seen("set_clock"):
-            self.assertRegex(ev["bytes"], r"^T\d{10}$")
-            self.assertEqual(ev["seconds"], int(ev["at"]), f"arrived in the second it names: {ev}")
+            assert_on_the_second(ev)
         self.assertFalse(self.radio.seen("unknown"))
 
     def test_version_and_help(self):

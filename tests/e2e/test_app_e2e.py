@@ -13,10 +13,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (BIN, CLOCK, CLOSE_PORTS, DISMISS, EXPLANATION, FAILURE_TITLE, INFO_TITLE,  # noqa: E402
-                     MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME,
-                     SET_TIME, SOURCE, VERSION, App, Home, Radio, WindowManager, port_state, run_tests,
-                     start_early_in_a_second, wait_until)
+from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
+                     INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
+                     RADIO_PORT_NAME, SET_TIME, SOURCE, VERSION, App, Home, Radio, WindowManager,
+                     assert_on_the_second, port_state, run_tests, start_early_in_a_second, stop_and_continue,
+                     wait_until)
 
 # What the notice adds to the time set when this computer's clock is not synchronised.
 UNSYNCHRONISED = (", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
@@ -73,11 +74,7 @@ class AppTest(unittest.TestCase):
             xdo.click(main, *SET_TIME)
             self.assertTrue(self.radio.wait_for("set_clock", press + 1, 5))
         for ev in self.radio.seen("set_clock"):
-            self.assertRegex(ev["bytes"], r"^T\d{10}$")
-            # Arrived within the second it names, right at its start.
-            self.assertEqual(ev["seconds"], int(ev["at"]), ev)
-            self.assertGreaterEqual(ev["offset_ms"], 0, ev)
-            self.assertLess(ev["offset_ms"], 500, ev)
+            assert_on_the_second(ev)
         self.assertFalse(self.radio.seen("unknown"))
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -153,7 +150,7 @@ class AppTest(unittest.TestCase):
             f.write("x")
         taken = os.path.join(self.home.path, "taken")
         os.makedirs(taken)
-        with open(os.path.join(taken, "ubitx.files"), "w") as f:
+        with open(os.path.join(taken, DATA_FOLDER), "w") as f:
             f.write("not a folder")
         missing = os.path.join(self.home.path, "missing", "home")
         cases = {"HOME unset": None, "HOME empty": "", "HOME missing": missing,
@@ -172,7 +169,7 @@ class AppTest(unittest.TestCase):
                 finally:
                     app.kill()
                 # And in one line, as the command line says its failures.
-                self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*ubitx\.files[^\n]*\.\n\Z")
+                self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER))
         self.assertFalse(os.path.exists(os.path.dirname(missing)), "nothing was made for the missing home")
 
     def test_no_display_says_where_the_command_line_is(self):
@@ -282,14 +279,11 @@ class AppTest(unittest.TestCase):
         time.sleep(1.5)  # the connection's own waits are over
         second = start_early_in_a_second()
         xdo.click(main, *SET_TIME)  # waits for the next second
-        time.sleep(max(0, second + 0.5 - time.time()))
-        self.app.proc.send_signal(signal.SIGSTOP)  # Ctrl-Z, or a machine too busy to run it
-        time.sleep(max(0, second + 1.8 - time.time()))
-        self.app.proc.send_signal(signal.SIGCONT)
+        stop_and_continue(self.app.proc, second, [(0.5, 1.8)])
         self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
         sent = self.radio.seen("set_clock")[0]
         self.assertEqual(sent["seconds"], second + 2, "not the second it woke late in: %s" % sent)
-        self.assertLess(sent["offset_ms"], 50, sent)
+        assert_on_the_second(sent)
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
 

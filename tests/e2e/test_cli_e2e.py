@@ -15,8 +15,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
-from harness import (VERSION, Radio, port_state, run_tests, run_zorvsetime, start_early_in_a_second,  # noqa: E402
-                     start_zorvsetime)
+from harness import (VERSION, Radio, assert_on_the_second, port_state, run_tests, run_zorvsetime,  # noqa: E402
+                     start_early_in_a_second, start_zorvsetime, stop_and_continue)
 
 # Longest a run may take: a second's pause, two for the answer, one for the boundary, and room.
 BOUND_S = 8
@@ -64,8 +64,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual([e["event"] for e in events], ["cat", "set_clock"], events)
         self.assertEqual(events[0]["bytes"], "L0000000000")
         sent = events[1]
-        self.assertRegex(sent["bytes"], r"^T\d{10}$")
-        self.assertEqual(sent["seconds"], int(sent["at"]), "names the second in which its last byte arrived")
+        assert_on_the_second(sent)
 
         state, result = out.splitlines()
         self.assertRegex(state, r"^System clock (synchronised, estimated error [\d.]+ ms|NOT synchronised: .*)$")
@@ -183,11 +182,7 @@ class CommandLineTest(unittest.TestCase):
         radio = self.new_radio()
         second = start_early_in_a_second()
         p = started("--set-time", "--force", "--port", radio.path)
-        for stop, go in stops:
-            time.sleep(max(0, second + stop - time.time()))
-            p.send_signal(signal.SIGSTOP)
-            time.sleep(max(0, second + go - time.time()))
-            p.send_signal(signal.SIGCONT)
+        stop_and_continue(p, second, stops)
         return radio, second, p
 
     def test_a_late_wake_up_is_never_sent(self):
@@ -198,8 +193,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(p.returncode, 0, err)
         self.assertTrue(radio.wait_for("set_clock", 1, 5))
         sent = radio.seen("set_clock")[0]
-        self.assertEqual(sent["seconds"], int(sent["at"]), sent)
-        self.assertLess(sent["offset_ms"], 50, sent)
+        assert_on_the_second(sent)
         self.assertEqual(sent["seconds"], second + 3, sent)
 
         # Late at each of its three tries: nothing is sent, and it says why.

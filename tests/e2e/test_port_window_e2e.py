@@ -17,10 +17,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (BIN, MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home, Radio, as_user_in_sandbox,  # noqa: E402
-                     give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
+from harness import (BIN, EXPLANATION, MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home,  # noqa: E402
+                     Radio, as_user_in_sandbox, end, give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
 
-EXPLANATION = (10, 36, 335, 56)  # the line below the list: x, y, width, height
 DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
           "(sudo adduser $USER dialout), then log in again.")
 
@@ -62,8 +61,7 @@ class PortWindowTest(unittest.TestCase):
         xdo.wait_drawn(wid)
         picture = wait_until(lambda: self.explanation_of(wid), 5)
         xdo.screenshot(wid, os.path.join(self.tmp, "expected.png"))
-        ref.kill()
-        ref.wait(5)
+        end(ref)
         wait_until(lambda: not xdo.titled(PORTS_TITLE), 5)
         return picture
 

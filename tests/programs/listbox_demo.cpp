@@ -1,15 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// One window with one list box, set up like the port selector. Every time the
-// list box calls back, one line with what it shows and its index goes to stdout,
-// so that a test driving the window from outside can follow the picks.
+// The program's own port window, built by its own builder, with a list box of test entries.
+// Every time the list box calls back, one line with what it shows and its index goes to
+// stdout, so that a test driving the window from outside can follow the picks.
 #include "widgets/combo.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 
 #include <cstdio>
+
+#include "app/ubitx_main.h"
+#include "app/ubitx_ui.h"
 
 namespace {
 
@@ -24,21 +27,12 @@ void cb_ports(Fl_Widget* w, void*)
 
 int main()
 {
-    Fl_Double_Window win(355, 125, "List Box Demo");
-    Fl_ListBox ports(90, 6, 251, 24, "Serial Port");
-    ports.box(FL_DOWN_BOX);
-    ports.color(FL_BACKGROUND2_COLOR);
-    ports.selection_color(FL_BACKGROUND_COLOR);
-    ports.labelfont(FL_HELVETICA);
-    ports.labelsize(14);
-    ports.align(FL_ALIGN_LEFT);
-    ports.when(FL_WHEN_ENTER_KEY);
-    ports.callback(cb_ports);
-    ports.add("NONE");
-    ports.add("COM3|COM10|com2|COM1|");
-    ports.sort();
-    ports.value("COM1");
-    win.end();
-    win.show();
+    commswin = make_comms_dialog(); // its Close hides the window
+    sel_comm_port->callback(cb_ports);
+    sel_comm_port->add("NONE");
+    sel_comm_port->add("COM3|COM10|com2|COM1|");
+    sel_comm_port->sort();
+    sel_comm_port->value("COM1");
+    commswin->show();
     return Fl::run();
 }

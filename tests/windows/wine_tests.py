@@ -29,8 +29,8 @@ if __name__ == "__main__":
     del sys.argv[1:]
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (MAIN_TITLE, PORT_ARROW, PORTS_TITLE, PREFS_HEADER, SET_TIME, VERSION, Radio,  # noqa: E402
-                     prefs_text, wait_until)
+from harness import (DATA_FOLDER, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME, SETTINGS_FILE,  # noqa: E402
+                     SETTINGS_HEADER, VERSION, Radio, assert_on_the_second, end, prefs_text, wait_until)
 from wine import Wine, cover_serial_devices  # noqa: E402
 
 PRODUCT = "ZORV Set Time"
@@ -71,13 +71,11 @@ def tearDownModule():
 
 
 def set_clock_in_its_second(test, radio, count=1):
-    """Checks that the radio got `count` "T" commands, each naming the second it arrived in,
-    no later than 50 ms into it, and nothing it could not read."""
+    """Checks that the radio got `count` "T" commands, each on the second it names, and
+    nothing it could not read."""
     test.assertTrue(radio.wait_for("set_clock", count, 10), radio.seen())
     for ev in radio.seen("set_clock")[-count:]:
-        test.assertRegex(ev["bytes"], r"^T\d{10}$")
-        test.assertEqual(ev["seconds"], int(ev["at"]), ev)
-        test.assertLessEqual(ev["offset_ms"], 50, ev)
+        assert_on_the_second(ev)
     test.assertFalse(radio.seen("unknown"))
 
 
@@ -115,7 +113,7 @@ class CommandLine(unittest.TestCase):
     def test_failures_and_usage(self):
         no_port = 1 if self.READS_SETTINGS else 2  # no port saved; or --port is needed
         if self.READS_SETTINGS:
-            shutil.rmtree(os.path.join(wine.profile(), "ubitx.files"), ignore_errors=True)
+            shutil.rmtree(os.path.join(wine.profile(), DATA_FOLDER), ignore_errors=True)
         cases = [((f"--set-time", "--port", f"COM{SILENT}", "--force"), 1, "the radio did not answer"),
                  (("--set-time", "--port", "COM9", "--force"), 1, "COM9"),
                  (("--set-time",), no_port, "--port"),
@@ -184,8 +182,8 @@ class Installed(unittest.TestCase):
         if status != 0:
             raise AssertionError(f"the silent install failed ({status}): {err}")
         cls.profile = wine.profile()
-        cls.data = os.path.join(cls.profile, "ubitx.files")
-        cls.prefs = os.path.join(cls.data, "ZORVSETIME.prefs")
+        cls.data = os.path.join(cls.profile, DATA_FOLDER)
+        cls.prefs = os.path.join(cls.data, SETTINGS_FILE)
 
     def setUp(self):
         self.procs = []
@@ -193,9 +191,7 @@ class Installed(unittest.TestCase):
 
     def tearDown(self):
         for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait(10)
+            end(p)
         for radio in self.fresh.values():
             radio.close()
         for number, radio in radios.items():
@@ -303,7 +299,7 @@ class Installed(unittest.TestCase):
         self.assertEqual(self.entries()["serial_port"], f"COM{ANSWERING}")
 
     def test_a_damaged_settings_file_is_set_aside(self):
-        damaged = PREFS_HEADER + "\n[serial]\nserial_port:COM5\n"
+        damaged = SETTINGS_HEADER + "[serial]\nserial_port:COM5\n"
         self.save(damaged)
         app = self.start_window()
         main = xdo.find_window(MAIN_TITLE, START_S)
@@ -325,9 +321,9 @@ class InstalledCommandLine(CommandLine):
     def test_set_time_with_the_saved_port(self):
         radio = radios[ANSWERING]
         sets = len(radio.seen("set_clock"))
-        data = os.path.join(wine.profile(), "ubitx.files")
+        data = os.path.join(wine.profile(), DATA_FOLDER)
         os.makedirs(data, exist_ok=True)
-        with open(os.path.join(data, "ZORVSETIME.prefs"), "w") as f:
+        with open(os.path.join(data, SETTINGS_FILE), "w") as f:
             f.write(prefs_text(f"COM{ANSWERING}"))
         status, _, err = self.run_program("--set-time", "--force")
         self.assertEqual(status, 0, err)
@@ -368,7 +364,7 @@ class InstalledAgain(unittest.TestCase):
 
 class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
-        prefs = os.path.join(wine.profile(), "ubitx.files", "ZORVSETIME.prefs")
+        prefs = os.path.join(wine.profile(), DATA_FOLDER, SETTINGS_FILE)
         self.assertTrue(os.path.isfile(prefs))
         entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
         folder = wine.unix_path(entry["InstallLocation"])

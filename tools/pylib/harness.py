@@ -12,6 +12,7 @@ import json
 import os
 import pwd
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -28,32 +29,44 @@ SKIP = 77  # the exit code CTest counts as skipped
 
 with open(os.path.join(BUILD, "version.txt")) as _f:
     VERSION = _f.read().strip()
+# The windows' titles, as the user sees them: every script that finds a window checks them.
 MAIN_TITLE = "ZORV SET TIME - V" + VERSION
 PORTS_TITLE = "Configure Ports"
 INFO_TITLE = "Information"
 FAILURE_TITLE = "ZORV Set Time"  # the message window of a failure that ends the program
 NOTICE_HIDE = 3.0  # seconds a notice of success stays before it hides itself
 
+# What the program knows of itself and a script cannot see, from the build's app-facts.
+if not os.access(os.path.join(BIN, "app-facts"), os.X_OK):
+    sys.exit(f"{BIN}/app-facts is missing: build it (cmake --build {BUILD} --target app-facts)")
+FACTS = json.loads(subprocess.run([os.path.join(BIN, "app-facts")], capture_output=True, text=True,
+                                  check=True, timeout=30).stdout)
+
 # Where things are in the program's windows, relative to the window.
-SET_TIME = (45, 14)          # the "Set Time" button in the main window
-CLOCK = (95, 4, 245, 21)     # the clock text in the main window (x, y, w, h)
-PORT_ARROW = (329, 18)       # the port list's arrow button in the port window
-CLOSE_PORTS = (306, 107)     # "Close" in the port window
-DISMISS = (275, 175)         # "Dismiss" in the information window
-NOTICE = (10, 10, 530, 150)  # the notice's text in the information window (x, y, w, h)
-EXPLANATION = (10, 36, 335, 56)  # the line below the port list in the port window (x, y, w, h)
+SET_TIME = tuple(FACTS["main"]["set_time"])              # the "Set Time" button in the main window
+CLOCK = tuple(FACTS["main"]["clock"])                    # the clock text in the main window (x, y, w, h)
+PORT_ARROW = tuple(FACTS["ports"]["list_arrow"])         # the port list's arrow button in the port window
+CLOSE_PORTS = tuple(FACTS["ports"]["close"])             # "Close" in the port window
+EXPLANATION = tuple(FACTS["ports"]["explanation"])       # the line below the port list (x, y, w, h)
+DISMISS = tuple(FACTS["information"]["dismiss"])         # "Dismiss" in the information window
+NOTICE = tuple(FACTS["information"]["notice"])           # the notice's text in the information window (x, y, w, h)
+
+# The folder in the user's home that holds the settings, the settings file in it, and the
+# lines that file begins with.
+DATA_FOLDER = FACTS["data_folder"]
+SETTINGS_FILE = FACTS["settings_file"]
+SETTINGS_HEADER = FACTS["settings_header"]
+# How late after a second began a clock command may still leave.
+ON_THE_SECOND_MS = FACTS["on_the_second_ms"]
 
 # The name the simulated radio's port has in the program's private /dev.
 RADIO_PORT_NAME = "ttyUSB0"
 RADIO_PORT = "/dev/" + RADIO_PORT_NAME
 
-# The first lines of the program's settings file, as FLTK's preferences write them.
-PREFS_HEADER = "; FLTK preferences file format 1.0\n; vendor: zorvsetime\n; application: ZORVSETIME\n"
-
 
 def prefs_text(port):
-    """A settings file that names this serial port."""
-    return PREFS_HEADER + "\n[.]\n\nserial_port:%s\n" % port
+    """A settings file that names this serial port, as the program writes it."""
+    return SETTINGS_HEADER + "serial_port:%s\n" % port
 
 
 def wait_until(pred, timeout, step=0.05):
@@ -72,6 +85,28 @@ def wait_for(pred, timeout, what, step=0.02):
     if not value:
         raise AssertionError(f"timed out after {timeout} s waiting for {what}")
     return value
+
+
+def end(proc, gently=False):
+    """Ends a process this script started and waits for it: at once with SIGKILL, or, gently,
+    with SIGTERM first and SIGKILL only if it is still there 5 s later. Harmless once it has
+    ended."""
+    if proc.poll() is None:
+        if gently:
+            proc.terminate()
+            try:
+                proc.wait(5)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        proc.kill()
+    proc.wait(5)
+
+
+def kill_all(procs):
+    """Ends whichever of these started processes still run."""
+    for p in procs:
+        end(p)
 
 
 class Program:
@@ -124,19 +159,11 @@ class Program:
         return self.proc.wait(timeout)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        end(self.proc, gently=True)
         self._reader.join(5)
 
     def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(5)
+        end(self.proc)
 
 
 class Radio(Program):
@@ -155,21 +182,11 @@ class Radio(Program):
         return wait_until(lambda: len(self.seen(kind)) >= count, timeout)
 
     def unplug(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        self.proc.wait(5)
+        end(self.proc, gently=True)
 
     def close(self):
         self.stop()
         self.proc.stdout.close()
-
-
-def kill_all(procs):
-    """Ends whichever of these started processes still run."""
-    for p in procs:
-        if p.poll() is None:
-            p.kill()
-            p.wait(5)
 
 
 def in_sandbox(argv, ports=None, sysfs=None):
@@ -359,9 +376,7 @@ class App:
         return self.proc.poll() is None
 
     def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(5)
+        end(self.proc)
 
 
 class Home:
@@ -369,8 +384,8 @@ class Home:
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="zorv-home-")
-        self.data = os.path.join(self.path, "ubitx.files")
-        self.prefs = os.path.join(self.data, "ZORVSETIME.prefs")
+        self.data = os.path.join(self.path, DATA_FOLDER)
+        self.prefs = os.path.join(self.data, SETTINGS_FILE)
 
     def save_port(self, port):
         os.makedirs(self.data, exist_ok=True)
@@ -421,6 +436,29 @@ def start_early_in_a_second(fraction=0.1):
     now = time.time()
     time.sleep((fraction - now % 1.0) % 1.0)
     return int(time.time())
+
+
+def stop_and_continue(proc, second, stops):
+    """Stops a started process and continues it, as Ctrl-Z or a machine too busy to run it
+    would, at these moments: (stop, go) pairs, in seconds after the UTC second `second` began."""
+    for stop, go in stops:
+        time.sleep(max(0, second + stop - time.time()))
+        proc.send_signal(signal.SIGSTOP)
+        time.sleep(max(0, second + go - time.time()))
+        proc.send_signal(signal.SIGCONT)
+
+
+def assert_on_the_second(event):
+    """Fails unless this simulated radio's event is a clock command that arrived on the second
+    it names: "T" and that second in ten characters, its last byte no later after the second
+    began than the program's own rule lets it leave."""
+    if event.get("event") != "set_clock" or event["bytes"] != "T%10d" % event["seconds"]:
+        raise AssertionError(f"not a clock command: {event}")
+    if event["seconds"] != int(event["at"]):
+        raise AssertionError(f"arrived in another second than it names: {event}")
+    if not 0 <= event["offset_ms"] <= ON_THE_SECOND_MS:
+        raise AssertionError(f"arrived {event['offset_ms']} ms into its second, later than {ON_THE_SECOND_MS} ms: "
+                             f"{event}")
 
 
 def run_tests(needs_sandbox=False):
