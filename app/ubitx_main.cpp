@@ -267,8 +267,8 @@ void Place_uBITX_Into_CAT_Mode()
 
 Set_Time_Result set_radio_clock(Utc_Clock clock)
 {
-    // Wait on the main thread for the next second to begin, then send it at once. A machine
-    // too busy to wake in time sends nothing.
+    // Wait for the next second to begin, then send it at once (the session's waiters do both;
+    // this thread blocks meanwhile). A machine too busy to wake in time sends nothing.
     last_time = static_cast<time_t>(clock().sec);
     const SetResult set = set_clock_at_next_second(last_time, clock);
     if (set.outcome != SetResult::Sent)
@@ -366,7 +366,7 @@ void explain_ports()
     failure.port = platform::port_behind_name(failure.port);
     const std::string text =
         unheard ? as_sentence(failure_text(failure))
-                : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure.open);
+                : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure);
     port_explanation->copy_label(label_text(text).c_str());
 }
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Drives the program's own "Set Time" path, then a naive sender, against a radio on the
-// given port; the radio reports when each command arrived. Also times the port scan and
-// the CPU each press costs.
+// Drives the window's "Set Time" path, then a naive sender, against a radio on the given
+// port; the radio reports when each command arrived, and this program when it wrote each
+// one. Also times the port scan and the CPU each press costs.
 #include <FL/Fl.H>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 
@@ -44,17 +45,25 @@ int main(int argc, char** argv)
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     };
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> pause_ms(0, 999);
     for (int i = 0; i < presses; ++i) {
+        // Pressed at any moment of a second, as a person would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
         double c0 = cpu_ms();
-        Set_Time_Button_CB();
+        // What "Set Time" does (Set_Time_Button_CB), with the result kept for the figures.
+        const SetResult set = set_clock_at_next_second(utc_now());
+        Fl::wait(1.0);
         printf("press_cpu_ms %.3f\n", cpu_ms() - c0);
+        if (set.outcome == SetResult::Sent)
+            printf("press_written_ms %.3f\n", double(set.written.sec - set.second) * 1e3 + set.written.nsec / 1e6);
+        else
+            printf("press_not_sent %d\n", int(set.outcome));
     }
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");
     fflush(stdout);
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> pause_ms(0, 999);
     for (int i = 0; i < presses; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
         Send_RT_Serial_Data_Now(Set_Clock_Command(time(nullptr)));

@@ -1,12 +1,15 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""How close to the UTC second boundary the radio receives the set-clock command, from the
-window's "Set Time" and from the command line, the CPU each costs, and what the program
-costs while idle. Run through bench/run. The windowed programs run with a private /dev
-(tests/sandbox) whose only serial port is the simulated radio's."""
+"""How close to the UTC second boundary the set-clock command goes out, from the window's
+"Set Time" and from the command line, on an idle machine and with every core busy, the CPU
+each costs, and what the program costs while idle. Run through bench/run. The windowed
+programs run with a private /dev (tests/sandbox) whose only serial port is the simulated
+radio's."""
+import contextlib
 import math
 import os
+import re
 import resource
 import statistics
 import subprocess
@@ -19,6 +22,18 @@ from harness import (BIN, MAIN_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Ra
                      sandbox_problem)
 
 PRESSES = 20
+CORES = os.cpu_count()
+# A real-time priority, as a service may grant one (CPUSchedulingPolicy=fifo): the lowest.
+FIFO = ["chrt", "--fifo", "1"]
+
+
+def permitted(runner):
+    return subprocess.run([*runner, "true"], capture_output=True).returncode == 0
+
+
+# The stand-in radio reads at a real-time priority where it may, so that a busy machine
+# delays the program under test, not the one timing it.
+RADIO_RUNNER = ["chrt", "--fifo", "50"] if permitted(["chrt", "--fifo", "50"]) else []
 
 
 def percentile(values, p):
@@ -27,19 +42,32 @@ def percentile(values, p):
     return ordered[max(0, math.ceil(p / 100.0 * len(ordered)) - 1)]
 
 
-def table(title, rows):
-    print(title)
-    print("%-28s %9s %9s %9s %9s" % ("sender", "median", "p95", "max", "min"))
-    for name, values in rows:
-        print("%-28s %9.3f %9.3f %9.3f %9.3f" % (name, statistics.median(values), percentile(values, 95),
-                                                  max(values), min(values)))
+def summary(values):
+    if not values:
+        return "%25s" % "none"
+    return "%7.3f %7.3f %7.3f" % (statistics.median(values), percentile(values, 95), max(values))
 
 
-def window_path():
-    """The program's own "Set Time", in-process, then the naive sender: offsets, CPU per press."""
-    radio = Radio()
+@contextlib.contextmanager
+def busy_cores():
+    """One busy loop more than the machine has cores, in a session of their own, as another
+    program keeping every core busy."""
+    loops = [subprocess.Popen(["sh", "-c", "while :; do :; done"], start_new_session=True) for _ in range(CORES + 1)]
     try:
-        out = subprocess.run(in_sandbox([os.path.join(BIN, "bench_set_time"), RADIO_PORT, str(PRESSES)],
+        time.sleep(0.5)
+        yield
+    finally:
+        for p in loops:
+            p.kill()
+            p.wait()
+
+
+def window_path(runner):
+    """The window's "Set Time", in-process, then the naive sender: what the radio saw, what the
+    program wrote, the CPU per press, the port scan."""
+    radio = Radio(runner=RADIO_RUNNER)
+    try:
+        out = subprocess.run(in_sandbox([*runner, os.path.join(BIN, "bench_set_time"), RADIO_PORT, str(PRESSES)],
                                         {RADIO_PORT_NAME: radio.path}),
                              capture_output=True, text=True, check=True)
         radio.wait_for("set_clock", 2 * PRESSES, 10)
@@ -51,51 +79,89 @@ def window_path():
             key, value = line.split(" ", 1)
             measured.setdefault(key, []).append(value)
     events = radio.seen("set_clock")
-    program = [e["offset_ms"] for e in events[:PRESSES]]
-    naive = [e["offset_ms"] for e in events[PRESSES:2 * PRESSES]]
-    press_cpu = [float(v) for v in measured["press_cpu_ms"]]
-    return program, naive, press_cpu, measured["port_scan_ms"][0].split()
+    return {"arrived": [e["offset_ms"] for e in events[:PRESSES]],
+            "naive": [e["offset_ms"] for e in events[PRESSES:2 * PRESSES]],
+            "written": [float(v) for v in measured.get("press_written_ms", [])],
+            "cpu": [float(v) for v in measured["press_cpu_ms"]],
+            "scan": measured["port_scan_ms"][0].split()}
 
 
-def child_cpu_ms(argv, env):
-    """Runs argv to its end; the CPU time it took, user and system."""
+def child(argv, env):
+    """Runs argv to its end; its standard output and the CPU time it took, user and system."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(argv, stdout=subprocess.DEVNULL, env=env, check=True)
+    out = subprocess.run(argv, stdout=subprocess.PIPE, text=True, env=env, check=True).stdout
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return 1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    return out, 1000.0 * (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
 
 
-def command_line():
-    """`zorvsetime --set-time` run again and again, without a display: offsets and CPU per run,
-    and the CPU of starting the program alone. No sandbox: --port names the radio, nothing scans
-    /dev, and the launcher's own CPU would count as the program's."""
-    radio = Radio()
+def command_line(runner):
+    """`zorvsetime --set-time` run again and again, without a display: what the radio saw, what
+    the program says it wrote, and the CPU per run. No sandbox: --port names the radio, nothing
+    scans /dev, and the launcher's own CPU would count as the program's."""
+    radio = Radio(runner=RADIO_RUNNER)
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     program = os.path.join(BIN, "zorvsetime")
+    written, cpu = [], []
     try:
-        # --force: a clock that is not synchronised is refused, and this machine's may not be.
-        cpu = [child_cpu_ms([program, "--set-time", "--force", "--port", radio.path], env) for _ in range(PRESSES)]
+        for _ in range(PRESSES):
+            # --force: a clock that is not synchronised is refused, and this machine's may not be.
+            out, used = child([*runner, program, "--set-time", "--force", "--port", radio.path], env)
+            cpu.append(used)
+            m = re.search(r"written ([\d.]+) ms after", out)
+            if m:
+                written.append(float(m.group(1)))
         radio.wait_for("set_clock", PRESSES, 10)
     finally:
         radio.close()
-    start_cpu = [child_cpu_ms([program, "--version"], env) for _ in range(PRESSES)]
-    return [e["offset_ms"] for e in radio.seen("set_clock")], cpu, start_cpu
+    return {"arrived": [e["offset_ms"] for e in radio.seen("set_clock")], "written": written, "cpu": cpu}
+
+
+def start_cpu():
+    """The CPU of starting the program alone, mostly loading its libraries."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    return [child([os.path.join(BIN, "zorvsetime"), "--version"], env)[1] for _ in range(PRESSES)]
 
 
 def offsets_table():
-    load_before = os.getloadavg()[0]
-    program, naive, press_cpu, scan = window_path()
-    cli, cli_cpu, start_cpu = command_line()
-    table("Set-clock command: last byte at the radio, ms after the UTC second it names (%d each)" % PRESSES,
-          [("zorvsetime \"Set Time\"", program), ("zorvsetime --set-time", cli),
-           ("naive (send time() now)", naive)])
-    table("CPU time, ms", [("\"Set Time\", per press", press_cpu), ("--set-time, whole run", cli_cpu),
-                           ("--version, whole run", start_cpu)])
+    conditions = [("idle", [], contextlib.nullcontext), ("%d busy loops" % (CORES + 1), [], busy_cores)]
+    if permitted(FIFO):
+        conditions.append(("busy, SCHED_FIFO 1", FIFO, busy_cores))
+    rows, cpu_rows, naive, scan = [], [], None, None
+    for name, runner, load in conditions:
+        before = os.getloadavg()[0]
+        with load():
+            window = window_path(runner)
+            cli = command_line(runner)
+        after = os.getloadavg()[0]
+        naive = naive or window["naive"]
+        scan = scan or window["scan"]
+        rows.append(('"Set Time", ' + name, window, before, after))
+        rows.append(("--set-time, " + name, cli, before, after))
+        cpu_rows.append(('"Set Time" per press, ' + name, window["cpu"]))
+        cpu_rows.append(("--set-time per run, " + name, cli["cpu"]))
+
+    print("Set-clock command, ms after the start of the UTC second it names (%d of each)" % PRESSES)
+    print("  written: the program's own clock as its write returned; arrived: the stand-in radio's")
+    print("  reading of the last byte%s" % (", read at a real-time priority" if RADIO_RUNNER else ""))
+    print("%-34s %25s   %25s   %s" % ("", "written", "arrived", "load average"))
+    print("%-34s %25s   %25s   %s" % ("sender, machine", "median     p95     max", "median     p95     max",
+                                         "before, after"))
+    for name, got, before, after in rows:
+        print("%-34s %s   %s   %.2f, %.2f" % (name, summary(got["written"]), summary(got["arrived"]), before, after))
+    print("%-34s %25s   %s" % ("naive (send time() now), idle", "", summary(naive)))
+    print("CPU time, ms")
+    print("%-40s %s" % ("", " median     p95     max"))
+    started = start_cpu()
+    for name, values in cpu_rows + [("--version per run (starting alone), idle", started)]:
+        print("%-40s %s" % (name, summary(values)))
+    print("--set-time beyond starting, idle: %.3f ms (medians)" % (statistics.median(cpu_rows[1][1]) -
+                                                                  statistics.median(started)))
     print("Port scan of the private /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
-    # Other work on the machine delays wake-ups and preempts spins: say how busy it was.
-    print("Load average (1 min): %.2f before, %.2f after, on %d cores" % (load_before, os.getloadavg()[0],
-                                                                        os.cpu_count()))
+    if not permitted(FIFO):
+        print("SCHED_FIFO not permitted here: the real-time row is left out")
+    print("%d cores" % CORES)
 
 
 def idle_cpu(seconds=10):

@@ -3,8 +3,11 @@
 
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <vector>
 
 #include "cli/auto_set.h"
 #include "platform/platform.h"
@@ -51,11 +54,56 @@ std::string help_text(bool have_settings)
                 "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
                 "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n";
     text += "  --version       print the version and exit\n"
-            "  --help          print this help and exit\n"
+            "  -h, --help      print this help and exit\n"
             "\n"
             "Exit status: 0 when the radio answered and the clock command was written;\n"
             "1 when not, with the reason on standard error; 2 for a usage error.\n";
     return text;
+}
+
+// Edits (insert, delete, change, swap two neighbours) from one word to another.
+size_t edits(const std::string& a, const std::string& b)
+{
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        for (size_t j = 0; j <= b.size(); ++j) {
+            if (i == 0 || j == 0) {
+                d[i][j] = i + j;
+                continue;
+            }
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The option a mistyped word most likely meant ("--set-tim", "--lst-ports", "-help",
+// "set-time"): the one it starts, or the nearest within two edits; "" when none is near.
+std::string option_meant(const std::string& typed)
+{
+    static const char* const options[] = {"--set-time", "--port",    "--force", "--list-ports",
+                                          "--auto-set", "--every", "--version", "--help"};
+    std::string word = typed.substr(0, typed.find('='));
+    word.erase(0, word.find_first_not_of('-'));
+    std::string meant;
+    size_t best = 3;
+    for (const char* option : options) {
+        const std::string name = option + 2;
+        const size_t d = word.size() >= 3 && name.compare(0, word.size(), word) == 0 ? 1 : edits(word, name);
+        if (d < best && d < name.size() / 2 + 1) {
+            best = d;
+            meant = option;
+        }
+    }
+    return meant;
+}
+
+// A word that is no option, and the option it may have meant.
+std::string not_an_option(const std::string& what, const std::string& word)
+{
+    const std::string meant = option_meant(word);
+    return what + " '" + printable(word) + "'" + (meant.empty() ? "" : "; did you mean '" + meant + "'?");
 }
 
 // Reads the options into `o`: "" when they make sense, else what is wrong with them.
@@ -63,7 +111,7 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version") {
             o.version = true;
@@ -92,9 +140,9 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
                 return "option '--port' needs a PATH";
             o.has_port = true;
         } else if (a.size() > 1 && a[0] == '-') {
-            return "unknown option '" + printable(a) + "'";
+            return not_an_option("unknown option", a);
         } else {
-            return "unexpected argument '" + printable(a) + "'";
+            return not_an_option("unexpected argument", a);
         }
     }
     if (o.help || o.version)
@@ -148,23 +196,43 @@ std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader s
     return saved.port == "NONE" ? "" : saved.port;
 }
 
+// A cause about the port the user named, as the session says it; for a bare name that also
+// names a file here, the rule that sent it to the device folder instead.
+std::string port_failure_text(const Failure& f, const std::string& given)
+{
+    std::string text = failure_text(f);
+    std::error_code ignored;
+    if (f.port != given && given.find('/') == std::string::npos && std::filesystem::exists(given, ignored)) {
+        text.pop_back(); // the full stop
+        text += " (a name without a folder is looked for in " + printable(f.port.substr(0, f.port.rfind('/'))) +
+                ": give ./" + printable(given) + " for the one in this folder).";
+    }
+    return text;
+}
+
 int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_Reader saved_port)
 {
+    // What the user must fix, in an order they can act on: the port first, which needs no
+    // waiting, then the clock's state, before anything is sent; every cause found is said.
     const std::string port = chosen_port(o, err, saved_port);
+    const platform::ClockHealth health = platform::clock_health();
+    const bool unsynchronised = health.state == platform::ClockHealth::NotSynchronised;
+    if (unsynchronised && !o.force) {
+        // Nothing is opened for a refusal: opening may restart the radio's controller.
+        const Failure seen = port.empty() ? Failure{} : look_at_port(port);
+        if (seen.cause != Cause::Ok)
+            report_failure(err, port_failure_text(seen, port));
+        return fail(err, unsynchronised_refusal_text());
+    }
     if (port.empty())
         return 1;
-
-    // Checked before the port is touched: a refusal writes nothing.
-    platform::ClockHealth health = platform::clock_health();
-    if (health.state == platform::ClockHealth::NotSynchronised && !o.force)
-        return fail(err, unsynchronised_refusal_text());
-    out << clock_health_text(health) << std::endl;
-
-    if (open_session(port).cause != Cause::Ok)
-        return fail(err, failure_text(session_failure()));
+    const Failure opened = open_session(port);
+    if (opened.cause != Cause::Ok)
+        return fail(err, port_failure_text(opened, port));
     struct Release {
         ~Release() { close_session(); }
     } release;
+    out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
     if (enter_cat_mode() != Answer::Waiting || wait_for_answer() != Answer::Answered)
@@ -191,7 +259,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
 
 int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, const std::string& sysroot)
 {
-    int listed = 0;
+    int listed = 0, explained = 0;
     bool portless = false;
     for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
         using comport::OpenError;
@@ -203,11 +271,15 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
             // There, but not for us now: say why rather than leave it out silently.
-            report_failure(err, open_error_text(p.state, p.name));
+            report_failure(err, open_error_text(p.state, p.name, p.os_error, p.holders));
+            ++explained;
         }
     }
-    // An adapter without a port has said why already: "plug it in" would be wrong.
-    if (listed == 0 && !portless)
+    // The last word agrees with the lines before it; an adapter without a port has said why
+    // already, so "plug it in" would be wrong.
+    if (listed == 0 && explained)
+        report_failure(err, "none of the serial ports found can be opened now: the lines above say why.");
+    else if (listed == 0 && !portless)
         report_failure(err, "no serial port can be opened now: plug in the radio's USB cable.");
     out.flush();
     return 0;

@@ -58,6 +58,18 @@ std::string serial_port_sysroot();
 // group that owns the device.
 std::string serial_port_access_advice(const std::string& device);
 
+// A program that has a device open: its process id and its name, as the system gives them,
+// and whether it holds the device's lock (which keeps cooperating programs out).
+struct PortHolder {
+    int pid;
+    std::string name;
+    bool locks = false;
+};
+// The other programs that have the device at `path` open, as far as the system lets this one
+// see them (Linux: this user's processes, every process for root, as fuser finds them), in
+// order of process id; of those, only the ones holding its lock when any does. None where
+// the system does not say (Windows).
+std::vector<PortHolder> port_holders(const std::string& path);
 // A USB serial adapter that is plugged in but has no serial port, and why.
 struct AdapterWithoutPort {
     enum Why {
@@ -105,6 +117,18 @@ UtcTime utc_time();
 // has. Someone setting the clock while it waits ends the wait early, so a step back never
 // stretches it: callers read the clock again.
 void sleep_until(UtcTime t);
+
+// How many processors this program may run on (at least 1).
+int processor_count();
+// How long before a deadline a prompt thread wakes to watch the clock for the rest: more than
+// its timer may be late, less than the scheduler lets it run unbroken.
+int32_t prompt_lead_ns();
+// For a thread that lives only to meet one deadline: makes it wake and run as promptly as
+// the system allows without privileges, on the `index`th processor it may run on. Linux: no
+// timer slack, and the shortest time slice, so that its wake-up takes a busy processor at
+// once instead of at the next tick; Windows: a time-critical thread priority. What the
+// system refuses (a service's system-call filter) is left as it was.
+void make_thread_prompt(int index);
 
 // Blocks the calling thread for `ms` milliseconds, resuming after signals.
 void sleep_ms(uint32_t ms);

@@ -9,15 +9,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/timerfd.h>
 #include <sys/timex.h>
 #include <unistd.h>
@@ -244,6 +250,24 @@ std::string serial_port_access_advice(const std::string& device)
 
 namespace {
 
+// The processes that /proc/locks shows holding a lock on the file `st` describes.
+std::vector<int> lock_holders(const struct stat& st)
+{
+    char file[64];
+    snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino));
+    std::vector<int> pids;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        // "1: FLOCK  ADVISORY  WRITE 4242 00:05:87 0 EOF"; a waiter's line has "->" after the number.
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid, where;
+        if (words >> number >> kind >> mode >> access >> pid >> where && kind != "->" && where == file)
+            pids.push_back(atoi(pid.c_str()));
+    }
+    return pids;
+}
+
 // USB serial chips that a usb-serial driver of the kernel takes, by vendor and product id.
 struct SerialChip {
     const char* vendor;
@@ -281,6 +305,52 @@ bool interface_has_tty(const std::string& dir)
 }
 
 } // namespace
+
+std::vector<PortHolder> port_holders(const std::string& path)
+{
+    std::vector<PortHolder> holders;
+    struct stat port;
+    if (stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode))
+        return holders;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return holders;
+    const std::string self = std::to_string(getpid());
+    while (const dirent* p = readdir(proc)) {
+        const std::string pid = p->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+            continue;
+        // Another user's process keeps its descriptors to itself, unless we are root.
+        const std::string fds = "/proc/" + pid + "/fd";
+        DIR* d = opendir(fds.c_str());
+        if (!d)
+            continue;
+        bool holds = false;
+        while (const dirent* f = readdir(d)) {
+            struct stat st;
+            if (f->d_name[0] != '.' && stat((fds + "/" + f->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                st.st_rdev == port.st_rdev) {
+                holds = true;
+                break;
+            }
+        }
+        closedir(d);
+        if (holds)
+            holders.push_back(PortHolder{std::stoi(pid), attribute("/proc/" + pid + "/comm"), false});
+    }
+    closedir(proc);
+    // Of those, the ones holding its lock are the ones keeping others out (a program that
+    // merely has it open, as the far end of a test's line does, is not).
+    const std::vector<int> locking = lock_holders(port);
+    std::vector<PortHolder> keepers;
+    for (PortHolder& h : holders)
+        if ((h.locks = std::find(locking.begin(), locking.end(), h.pid) != locking.end()))
+            keepers.push_back(h);
+    if (!keepers.empty())
+        holders = keepers;
+    std::sort(holders.begin(), holders.end(), [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
+    return holders;
+}
 
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& sysroot)
 {
@@ -454,6 +524,55 @@ void sleep_until(UtcTime t)
         }
     }
     close(fd);
+}
+
+int processor_count()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+int32_t prompt_lead_ns()
+{
+    // Without timer slack the timer fires within some tens of microseconds, and the short
+    // time slice (make_thread_prompt) lasts 0.1 ms: the watch must end within it.
+    return 100000;
+}
+
+void make_thread_prompt(int index)
+{
+    // Timers fire at the moment asked, not up to 50 us later.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed) && seen++ == index) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                break;
+            }
+        }
+    }
+    // The scheduler lets a woken thread take a busy processor at once only when its time
+    // slice is shorter than the running one's; a thread may shorten its own (Linux 6.12 on;
+    // older kernels ignore it). A real-time policy set from outside is kept.
+    struct Attr {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == SCHED_OTHER) {
+        attr.size = sizeof attr;
+        attr.flags = 0;
+        attr.runtime = 100000; // ns: the shortest the kernel takes
+        syscall(SYS_sched_setattr, 0, &attr, 0);
+    }
 }
 
 void sleep_ms(uint32_t ms)

@@ -94,6 +94,12 @@ std::string serial_port_access_advice(const std::string&)
     return "ask the computer's administrator for access to it";
 }
 
+std::vector<PortHolder> port_holders(const std::string&)
+{
+    // Windows does not tell other programs who holds a port.
+    return {};
+}
+
 // Windows keeps no udev, no device links and no usbfs: a COM name is the only name.
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
 {
@@ -187,6 +193,37 @@ void sleep_until(UtcTime t)
         timeEndPeriod(1);
     if (timer)
         CloseHandle(timer);
+}
+
+int processor_count()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0)
+        return 1;
+    int count = 0;
+    for (; process; process &= process - 1)
+        ++count;
+    return count;
+}
+
+int32_t prompt_lead_ns()
+{
+    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread is not
+    // interrupted by ordinary ones while it watches.
+    return 2000000;
+}
+
+void make_thread_prompt(int index)
+{
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        for (DWORD_PTR bit = 1, seen = 0; bit; bit <<= 1)
+            if ((process & bit) && seen++ == DWORD_PTR(index)) {
+                SetThreadAffinityMask(GetCurrentThread(), bit);
+                break;
+            }
+    // Within the normal priority class: no privilege needed.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void sleep_ms(uint32_t ms)

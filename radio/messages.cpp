@@ -43,7 +43,19 @@ std::string printable(const std::string& name)
     return shown;
 }
 
-std::string open_error_text(comport::OpenError why, const std::string& name)
+// "zorvsetime (process 4242)", "minicom (process 17) and zorvsetime (process 4242)".
+static std::string holders_text(const std::vector<platform::PortHolder>& holders)
+{
+    std::string text;
+    for (size_t i = 0; i < holders.size(); ++i) {
+        text += i == 0 ? "" : i + 1 == holders.size() ? " and " : ", ";
+        text += printable(holders[i].name) + " (process " + std::to_string(holders[i].pid) + ")";
+    }
+    return text;
+}
+
+std::string open_error_text(comport::OpenError why, const std::string& name, int os_error,
+                            const std::vector<platform::PortHolder>& holders)
 {
     using comport::OpenError;
     const std::string port = printable(name);
@@ -59,11 +71,15 @@ std::string open_error_text(comport::OpenError why, const std::string& name)
     case OpenError::Denied:
         return "Permission denied for " + port + ": " + platform::serial_port_access_advice(name) + ".";
     case OpenError::Busy:
-        return port + " is in use by another program: close that program, then try again.";
+        if (holders.empty()) // the system does not show who
+            return port + " is in use by another program: close that program, then try again.";
+        return port + " is in use by " + holders_text(holders) + ": close " +
+               (holders.size() == 1 ? "that program" : "those programs") + ", then try again.";
     case OpenError::Failed:
         break;
     }
-    return port + " could not be opened: unplug the radio's USB cable, plug it back in and try again.";
+    const std::string said = os_error ? " (" + printable(comport::os_error_text(os_error)) + ")" : "";
+    return port + " could not be opened" + said + ": unplug the radio's USB cable, plug it back in and try again.";
 }
 
 std::string clock_health_text(const platform::ClockHealth& health)
@@ -96,9 +112,10 @@ std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapte
 }
 
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
-                             comport::OpenError chosen_error)
+                             const Failure& chosen_failure)
 {
     using comport::OpenError;
+    const OpenError chosen_error = chosen_failure.cause == Cause::CannotOpen ? chosen_failure.open : OpenError::Ok;
     // A plugged-in device is more likely the radio than a port of the computer.
     auto better = [](const PortFound* have, const PortFound& p) { return !have || (p.plugged_in && !have->plugged_in); };
     bool usable = false;
@@ -122,11 +139,11 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
 
     bool picked = chosen != "NONE";
     if (picked && chosen_error != OpenError::Ok && chosen_error != OpenError::Missing)
-        return open_error_text(chosen_error, chosen);
+        return failure_text(chosen_failure);
     // A radio that is gone may be back under another name that we may not open.
     bool lost = picked && chosen_error == OpenError::Missing;
     std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
-                          : busy ? open_error_text(OpenError::Busy, busy->name)
+                          : busy ? open_error_text(OpenError::Busy, busy->name, 0, busy->holders)
                           : portless ? portless->no_port
                           : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
                           : lost ? open_error_text(OpenError::Missing, chosen)
@@ -159,7 +176,7 @@ std::string failure_text(const Failure& failure)
     case Cause::NoPort:
         return no_port_text();
     case Cause::CannotOpen:
-        return open_error_text(failure.open, failure.port);
+        return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
     case Cause::Unwritable:
         return unwritable_text(failure.port);
     case Cause::Silent:
@@ -204,6 +221,11 @@ std::string unsynchronised_refusal_text()
 {
     return "the system clock is not synchronised, so the radio would copy a wrong time: "
            "wait until it is, or give --force to set the radio anyway.";
+}
+
+std::string forced_clock_text(const platform::ClockHealth& health)
+{
+    return clock_health_text(health) + "; setting the radio all the same, as --force asks";
 }
 
 std::string clock_set_text(time_t second, const platform::ClockHealth& health)

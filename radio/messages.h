@@ -27,8 +27,11 @@ std::string as_sentence(const std::string& why);
 std::string printable(const std::string& name);
 
 // Why a port cannot be used and what to do about it, as one sentence naming the port;
-// "" for OpenError::Ok. The window and the command line say it the same way.
-std::string open_error_text(comport::OpenError why, const std::string& port);
+// "" for OpenError::Ok. The window and the command line say it the same way. With them, the
+// system's own words for `os_error` (a failure of no known kind) and the programs that
+// hold a busy port.
+std::string open_error_text(comport::OpenError why, const std::string& port, int os_error = 0,
+                            const std::vector<platform::PortHolder>& holders = {});
 // The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
 std::string clock_health_text(const platform::ClockHealth& health);
 
@@ -36,10 +39,10 @@ std::string clock_health_text(const platform::ClockHealth& health);
 std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter);
 
 // The port window's explanation, from the scan made at start-up and the latest connection
-// attempt (`chosen`, and why it could not be opened): the one problem most likely to hide
-// the radio, or else what the system says about the chosen port.
+// attempt (`chosen`, and why the session could not open it): the one problem most likely to
+// hide the radio, or else what the system says about the chosen port.
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
-                             comport::OpenError chosen_error);
+                             const Failure& chosen_failure);
 
 // The data folder, `name` in the user's own folder, is missing and cannot be made: the program
 // cannot start.
@@ -57,8 +60,10 @@ std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
-// The command line's refusal to copy a clock that is not synchronised.
+// The command line's refusal to copy a clock that is not synchronised, and what it says
+// when --force sets the radio all the same.
 std::string unsynchronised_refusal_text();
+std::string forced_clock_text(const platform::ClockHealth& health);
 
 // The state of the window's radio session in a few words, for its tooltip: the port chosen
 // (`failure` says why there is none open) and what became of the radio's answer.

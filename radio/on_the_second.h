@@ -1,21 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The wait for the start of a UTC second, on which the radio's clock command is sent.
+// Sending on the start of a UTC second: the radio takes its clock command as the start of
+// the second it names.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 #include "platform/platform.h"
 
 // Where the waits for a second read the UTC clock; tests hand in a scripted one.
 using Utc_Clock = platform::UtcTime (*)();
-
-// Blocks until the UTC clock's second is no longer `current` and returns the second it
-// reads then: at once when it already differs, else just after the next boundary. Sleeps
-// through most of the second and spins only for its last moments.
-time_t wait_for_next_second(time_t current, Utc_Clock clock = platform::utc_time);
 
 // The latest moment after a second begins at which the command naming it may still be
 // sent. The radio takes the command as the start of that second, so its clock runs behind
@@ -25,7 +22,26 @@ constexpr int32_t ON_THE_SECOND_NS = 50 * 1000 * 1000;
 // How many seconds a late wake-up may move on before the machine counts as too busy.
 constexpr int ON_THE_SECOND_TRIES = 3;
 
-// Waits for the UTC second after `current` to begin, and for the one after when the
-// wake-up came more than ON_THE_SECOND_NS after its boundary, at most ON_THE_SECOND_TRIES
-// times: true with the second just begun, false when every try woke too late.
-bool wait_for_second_start(time_t current, time_t& second, Utc_Clock clock = platform::utc_time);
+// Sends the command naming `second`; true when all of it went out.
+using Second_Sender = std::function<bool(time_t second)>;
+
+struct OnTheSecond {
+    enum Result {
+        Sent,   // sent as the second began
+        Failed, // sent on time, but the sender said it failed
+        Late,   // nothing was sent: every try woke too late
+    };
+    Result result;
+    time_t second;          // the second sent, or the last one tried
+    platform::UtcTime done; // Sent, Failed: when the sender returned, on the clock
+};
+
+// Waits for the UTC second after `current` to begin and calls `send` with it at once. A
+// wake-up more than ON_THE_SECOND_NS after its boundary sends nothing and waits for the next
+// second, at most ON_THE_SECOND_TRIES times. The wait runs in one thread per processor (two
+// at most), each made prompt on a processor of its own, sleeping until platform::prompt_lead_ns()
+// before the boundary and watching the clock for the rest; the first to see the new second
+// sends: a busy processor holds the command back only when it holds back every waiter. With
+// `in_this_thread` the calling thread waits alone, as it is (for a scripted clock).
+OnTheSecond send_on_the_second(time_t current, const Second_Sender& send, Utc_Clock clock = platform::utc_time,
+                               bool in_this_thread = false);

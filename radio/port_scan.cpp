@@ -10,12 +10,12 @@
 
 // Can this port be opened now, and if not, why? The same exclusive open as the device's,
 // released at once.
-static comport::OpenError open_serial(const char* path)
+static void open_serial(PortFound& port)
 {
-    comport::OpenError why;
-    if (comport::Handle h = comport::open_port(path, &why))
+    if (comport::Handle h = comport::open_port(port.name, &port.state, &port.os_error))
         comport::close(h);
-    return why;
+    if (port.state == comport::OpenError::Busy)
+        port.holders = platform::port_holders(comport::port_path(port.name));
 }
 
 // The port list's order: ASCII letters folded to lower case.
@@ -31,11 +31,13 @@ std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::str
     std::vector<PortFound> found;
     for (const std::string& name : platform::serial_port_candidates(dir)) {
         // An empty UART slot would only fail the open, or be denied like a real port.
-        if (platform::serial_port_absent(name, sysroot))
-            found.push_back(PortFound{name, comport::OpenError::Missing, ""});
-        else
-            found.push_back(PortFound{name, open_serial(name.c_str()), platform::serial_port_description(name, sysroot),
-                                      platform::serial_port_plugged_in(name, sysroot)});
+        PortFound port{name, comport::OpenError::Missing, "", false, "", 0, {}};
+        if (!platform::serial_port_absent(name, sysroot)) {
+            open_serial(port);
+            port.description = platform::serial_port_description(name, sysroot);
+            port.plugged_in = platform::serial_port_plugged_in(name, sysroot);
+        }
+        found.push_back(port);
     }
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "serial/comport.h"
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
 // when it can), what the system says about the device, and whether it is plugged in (USB,
-// Bluetooth) rather than part of the computer.
+// Bluetooth) rather than part of the computer. For a port that cannot be opened, the
+// system's error number where it gave one, and who holds a busy one where it shows that.
 struct PortFound {
     std::string name;
     comport::OpenError state;
@@ -21,6 +23,8 @@ struct PortFound {
     // A USB serial adapter that is plugged in but has no port: why, as a sentence ("" for a
     // port). Its name is then "" and its state Missing.
     std::string no_port = "";
+    int os_error = 0;
+    std::vector<platform::PortHolder> holders = {};
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's), probed
 // now and released again, described from the device tree under `sysroot`, sorted as the

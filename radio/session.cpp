@@ -15,9 +15,18 @@ using Clock = std::chrono::steady_clock;
 struct Session {
     std::string port;
     Answer answer = Answer::NotConnected;
-    Failure not_open{Cause::NoPort, "", comport::OpenError::Ok}; // why no port is open
+    Failure not_open{Cause::NoPort, "", comport::OpenError::Ok, 0, {}}; // why no port is open
     Clock::time_point command_at;
 } session;
+
+// A failure of the session's port.
+Failure because(Cause cause)
+{
+    Failure f;
+    f.cause = cause;
+    f.port = session.port;
+    return f;
+}
 
 } // namespace
 
@@ -29,18 +38,40 @@ bool still_listening(Answer a)
 Failure open_session(const std::string& port)
 {
     session = Session{};
-    session.port = port;
+    // Every sentence names the device as it was tried.
+    session.port = comport::port_path(port);
     // "NONE" lets go of the port: no more commands to it, and other programs may have it.
     if (port == "NONE" || port.empty()) {
         Close_Serial();
         return session.not_open;
     }
     if (open_radio_port(port) != 0) {
-        session.not_open = Failure{Cause::CannotOpen, port, serial.LastOpenError()};
-        return session.not_open;
+        Failure& f = session.not_open = because(Cause::CannotOpen);
+        f.open = serial.LastOpenError();
+        f.os_error = serial.LastOpenOsError();
+        if (f.open == comport::OpenError::Busy)
+            f.holders = platform::port_holders(session.port);
+        return f;
     }
     session.answer = Answer::NotAsked;
     return Failure{};
+}
+
+Failure look_at_port(const std::string& port)
+{
+    Failure f;
+    f.port = comport::port_path(port);
+    f.open = comport::check_port(port, &f.os_error);
+    if (f.open == comport::OpenError::Ok) {
+        // Held by a lock, as ours are: a program that merely has it open would not stop us.
+        f.holders = platform::port_holders(f.port);
+        if (!f.holders.empty() && f.holders.front().locks)
+            f.open = comport::OpenError::Busy;
+        else
+            f.holders.clear();
+    }
+    f.cause = f.open == comport::OpenError::Ok ? Cause::Ok : Cause::CannotOpen;
+    return f;
 }
 
 void close_session()
@@ -112,11 +143,11 @@ Failure session_failure()
     case Answer::NotConnected:
         return session.not_open;
     case Answer::Unwritable:
-        return Failure{Cause::Unwritable, session.port, comport::OpenError::Ok};
+        return because(Cause::Unwritable);
     case Answer::Silent:
-        return Failure{Cause::Silent, session.port, comport::OpenError::Ok};
+        return because(Cause::Silent);
     case Answer::PortGone:
-        return Failure{Cause::PortGone, session.port, comport::OpenError::Ok};
+        return because(Cause::PortGone);
     case Answer::NotAsked:
     case Answer::Waiting:
     case Answer::Answered:
@@ -134,13 +165,17 @@ SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
         const Failure why = gone.cause == Cause::PortGone ? gone : session.not_open;
         return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
     }
-    time_t second;
-    if (!wait_for_second_start(current, second, clock))
-        return SetResult{SetResult::Late, second, platform::UtcTime{0, 0},
-                         Failure{Cause::TooBusy, session.port, comport::OpenError::Ok}};
-    const bool written = Send_RT_Serial_Data_Now(Set_Clock_Command(second));
-    const platform::UtcTime done = clock();
-    if (!written)
-        return SetResult{SetResult::Failed, second, done, Failure{Cause::Unwritable, session.port, comport::OpenError::Ok}};
-    return SetResult{SetResult::Sent, second, done, Failure{}};
+    // A scripted clock (a test's) is read in order, by the calling thread alone.
+    const OnTheSecond sent = send_on_the_second(
+        current, [](time_t second) { return Send_RT_Serial_Data_Now(Set_Clock_Command(second)); }, clock,
+        clock != platform::utc_time);
+    switch (sent.result) {
+    case OnTheSecond::Sent:
+        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}};
+    case OnTheSecond::Failed:
+        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable)};
+    case OnTheSecond::Late:
+        break;
+    }
+    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy)};
 }

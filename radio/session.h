@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "radio/on_the_second.h"
@@ -27,11 +28,14 @@ enum class Cause {
 };
 
 // A cause with what the sentence needs: the port's path as it was tried, and for a port
-// that could not be opened, why.
+// that could not be opened, why, the system's error number where it gave one, and who
+// holds a busy port where the system shows that.
 struct Failure {
     Cause cause = Cause::Ok;
     std::string port;
     comport::OpenError open = comport::OpenError::Ok;
+    int os_error = 0;
+    std::vector<platform::PortHolder> holders = {};
 };
 
 // Where the session is with the radio's answer to the CAT-mode command.
@@ -53,6 +57,10 @@ bool still_listening(Answer a);
 // A new session on `port`: opens it with the radio's line settings, releasing any port held
 // before, and drops what it had received. "NONE" only releases. Cause::Ok when open.
 Failure open_session(const std::string& port);
+// What would stop open_session that shows without opening the port (opening one may reset
+// the radio's controller): comport::check_port, and a program that holds its lock, where the
+// system shows that.
+Failure look_at_port(const std::string& port);
 // Ends the session and releases the port.
 void close_session();
 

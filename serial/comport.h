@@ -88,10 +88,24 @@ enum class OpenError {
     Failed,   // any other failure
 };
 
+// The device open_port opens for a port name, as the user would name it: on Linux a name
+// without a folder is in /dev (ttyUSB0 is /dev/ttyUSB0); on Windows the name itself (COM3).
+std::string port_path(const std::string& device);
 // Opens a port by its device name for reading and writing, exclusively (a port that
 // anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure, with
-// the reason in *why when given.
-Handle open_port(const std::string& device, OpenError* why = nullptr);
+// the reason in *why when given, and the system's error number (last_os_error) where it
+// gave one in *os_error (0 otherwise).
+Handle open_port(const std::string& device, OpenError* why = nullptr, int* os_error = nullptr);
+// What open_port would refuse that shows without opening the device (opening one may reset
+// the board behind it): no such device, something that is no serial port, a path that
+// cannot lead to one, a device this user may not open. OpenError::Ok when none of these;
+// the system's error number in *os_error as open_port gives it.
+OpenError check_port(const std::string& device, int* os_error = nullptr);
+// The system's error number for the calling thread's last failed call: errno; GetLastError
+// on Windows.
+int last_os_error();
+// The system's own words for an error number ("Input/output error").
+std::string os_error_text(int code);
 // Reads the port's line settings and modem-line levels into the record.
 bool get_state(Handle h, DCB& dcb);
 // Sets the line and the DTR and RTS levels; false when the port refuses any of them.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 
@@ -38,13 +39,6 @@ struct Port {
 };
 
 namespace {
-
-std::string device_path(const std::string& device)
-{
-    if (device.find('/') != std::string::npos)
-        return device;
-    return "/dev/" + device;
-}
 
 struct BaudEntry {
     uint32_t rate;
@@ -187,54 +181,85 @@ bool set_modem_line(int fd, int line, bool on)
 
 } // namespace
 
-Handle open_port(const std::string& device, OpenError* why)
+std::string port_path(const std::string& device)
+{
+    if (device.empty() || device.find('/') != std::string::npos)
+        return device;
+    return "/dev/" + device;
+}
+
+namespace {
+
+// Only character devices: a FIFO or a plain file is never opened, let alone written.
+OpenError look_at(const std::string& path, int& error)
+{
+    error = 0;
+    if (path.empty())
+        return OpenError::Missing;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == EACCES                            ? OpenError::Denied
+               : error == ENAMETOOLONG || error == ELOOP ? OpenError::BadPath
+                                                          : OpenError::Missing;
+    }
+    return S_ISCHR(st.st_mode) ? OpenError::Ok : OpenError::NotAPort;
+}
+
+} // namespace
+
+OpenError check_port(const std::string& device, int* os_error)
+{
+    int no_error;
+    int& error = os_error ? *os_error : no_error;
+    const std::string path = port_path(device);
+    OpenError why = look_at(path, error);
+    if (why == OpenError::Ok && access(path.c_str(), R_OK | W_OK) != 0) {
+        error = errno;
+        why = open_failure(error);
+    }
+    return why;
+}
+
+Handle open_port(const std::string& device, OpenError* why, int* os_error)
 {
     InterruptsHeld held;
     OpenError ignored;
     OpenError& reason = why ? *why : ignored;
-    reason = OpenError::Missing;
-    if (device.empty())
+    int no_error;
+    int& error = os_error ? *os_error : no_error;
+    std::string path = port_path(device);
+    reason = look_at(path, error);
+    if (reason != OpenError::Ok)
         return INVALID_HANDLE;
-    std::string path = device_path(device);
-
-    // Only character devices: a FIFO or a plain file is never opened, let alone written.
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        reason = err == EACCES                          ? OpenError::Denied
-                 : err == ENAMETOOLONG || err == ELOOP ? OpenError::BadPath
-                                                        : OpenError::Missing;
-        return INVALID_HANDLE;
-    }
-    if (!S_ISCHR(st.st_mode)) {
-        reason = OpenError::NotAPort;
-        return INVALID_HANDLE;
-    }
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        reason = open_failure(errno);
+        error = errno;
+        reason = open_failure(error);
         return INVALID_HANDLE;
     }
-    auto fail = [&](OpenError r) {
+    // `err` is the failed call's errno, or 0 for a refusal of our own.
+    auto fail = [&](OpenError r, int err) {
         ::close(fd);
         reason = r;
+        error = err;
         return INVALID_HANDLE;
     };
 
     termios found;
     if (!isatty(fd))
-        return fail(OpenError::NotAPort);
+        return fail(OpenError::NotAPort, 0);
     if (tcgetattr(fd, &found) != 0)
-        return fail(errno == EIO ? OpenError::Missing : OpenError::Failed);
+        return fail(errno == EIO ? OpenError::Missing : OpenError::Failed, errno);
     // Someone else holds it, by lock or by the exclusive flag: leave both as they are.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(OpenError::Busy);
+        return fail(OpenError::Busy, errno);
     int excl = 0;
     if (ioctl(fd, TIOCGEXCL, &excl) == 0 && excl)
-        return fail(OpenError::Busy);
+        return fail(OpenError::Busy, 0);
     if (ioctl(fd, TIOCEXCL) != 0)
-        return fail(OpenError::Failed);
+        return fail(OpenError::Failed, errno);
 
     reason = OpenError::Ok;
     Port* port = new Port{fd, found, COMMTIMEOUTS{}};
@@ -453,6 +478,18 @@ void give_ports_back_on_interrupt()
 void sleep_ms(uint32_t ms)
 {
     platform::sleep_ms(ms);
+}
+
+int last_os_error()
+{
+    return errno;
+}
+
+std::string os_error_text(int code)
+{
+    char text[256];
+    // The GNU strerror_r: the text may be in `text` or a static string of its own.
+    return strerror_r(code, text, sizeof text);
 }
 
 } // namespace comport

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace comport {
@@ -115,17 +117,45 @@ BOOL WINAPI on_console_event(DWORD event)
 
 } // namespace
 
-Handle open_port(const std::string& device, OpenError* why)
+std::string port_path(const std::string& device)
+{
+    return device;
+}
+
+OpenError check_port(const std::string& device, int* os_error)
+{
+    int no_error;
+    int& error = os_error ? *os_error : no_error;
+    error = 0;
+    // Whether the system has a device of that name; the rest shows only on opening it, as
+    // does anything about a full path.
+    char target[512];
+    if (device.empty())
+        return OpenError::Missing;
+    if (device.find_first_of("/\\") != std::string::npos)
+        return OpenError::Ok;
+    if (QueryDosDeviceA(device.c_str(), target, sizeof target) == 0) {
+        error = static_cast<int>(GetLastError());
+        return OpenError::Missing;
+    }
+    return OpenError::Ok;
+}
+
+Handle open_port(const std::string& device, OpenError* why, int* os_error)
 {
     OpenError ignored;
     OpenError& reason = why ? *why : ignored;
+    int no_error;
+    int& error = os_error ? *os_error : no_error;
     reason = OpenError::Missing;
+    error = 0;
     if (device.empty())
         return INVALID_HANDLE;
     std::string path = "//./" + device;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        reason = open_failure(GetLastError());
+        error = static_cast<int>(GetLastError());
+        reason = open_failure(static_cast<DWORD>(error));
         return INVALID_HANDLE;
     }
     // Only communications devices: NUL or a disk would swallow what we write.
@@ -227,6 +257,22 @@ bool close(Handle h)
 void sleep_ms(uint32_t ms)
 {
     platform::sleep_ms(ms);
+}
+
+int last_os_error()
+{
+    return static_cast<int>(GetLastError());
+}
+
+std::string os_error_text(int code)
+{
+    char text[256];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
+    // The system's text ends its sentence with a full stop and a line break: the message has its own.
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.' || text[n - 1] == ' '))
+        --n;
+    return n ? std::string(text, n) : "error " + std::to_string(code);
 }
 
 void give_ports_back_on_interrupt()

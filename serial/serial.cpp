@@ -37,12 +37,15 @@ bool Cserial::OpenPort()
     if (IsOpen())
         ClosePort();
     eOpenError = OpenError::Missing;
+    nOpenOsError = 0;
     if (strDevice.empty())
         return false;
-    hPort = open_port(strDevice, &eOpenError);
+    hPort = open_port(strDevice, &eOpenError, &nOpenOsError);
     if (hPort == INVALID_HANDLE)
         return false;
     if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
+        // The call that failed set it; giving the port back after succeeds and leaves it.
+        nOpenOsError = last_os_error();
         // A port reported as not opened must not stay held.
         if (IsOpen())
             CloseHandle();

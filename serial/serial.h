@@ -53,8 +53,10 @@ public:
     // Gives the port its old time-outs back and closes it; harmless when closed.
     void ClosePort();
     bool IsOpen() const { return hPort != comport::INVALID_HANDLE; }
-    // Why the last OpenPort found the port unusable (OpenError::Ok after a good open).
+    // Why the last OpenPort found the port unusable (OpenError::Ok after a good open), and the
+    // system's error number for it where it gave one (0 otherwise).
     comport::OpenError LastOpenError() const { return eOpenError; }
+    int LastOpenOsError() const { return nOpenOsError; }
 
     // Bytes moved by the last WriteByte or WriteBuffer on the open device; a write to a closed
     // device leaves it as it was, so judge a write by its own result.
@@ -120,4 +122,5 @@ private:
     bool bRtsCts = false;
     int nStopbits = 2;
     comport::OpenError eOpenError = comport::OpenError::Ok;
+    int nOpenOsError = 0;
 };

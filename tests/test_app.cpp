@@ -6,6 +6,8 @@
 // and the toolkit loop.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <FL/Fl.H>
 #include <FL/Fl_PNG_Image.H>
 #include <FL/fl_draw.H>
@@ -296,11 +298,14 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     const std::string port = "/nonexist/ttyUSB10";
     std::vector<std::string> texts = {
         port_window_text({PortFound{port, OpenError::Ok, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true}},
-                         port, OpenError::Ok),
-        port_window_text({}, "NONE", OpenError::Ok),
-        port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", OpenError::Ok),
+                         port, Failure{}),
+        port_window_text({}, "NONE", Failure{}),
+        port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", Failure{}),
         as_sentence(silent_radio_text(port)),
         as_sentence(port_gone_text(port)),
+        // With what the system says: the holder of a busy port, its words for another failure.
+        open_error_text(OpenError::Busy, port, 0, {{4194304, "zorvsetime", true}}),
+        open_error_text(OpenError::Failed, port, EIO),
     };
     for (OpenError why : {OpenError::Missing, OpenError::BadPath, OpenError::NotAPort, OpenError::Denied,
                           OpenError::Busy, OpenError::Failed})

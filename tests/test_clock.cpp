@@ -83,27 +83,41 @@ TEST(SleepUntilTest, WakesAtTheMomentNotBefore)
     EXPECT_LT(seconds(platform::utc_time()) - before, 0.1);
 }
 
-TEST(BoundaryWaitTest, ReturnsAsTheNextSecondBegins)
+// The real clock, and the waiters the program uses: each press sends once, the second that
+// begins after it, within that second's first moments.
+TEST(OnTheSecondTest, SendsOnceAsTheNextSecondBegins)
 {
     for (int press = 0; press < 3; ++press) {
-        time_t current = time_t(platform::utc_time().sec);
-        time_t got = wait_for_next_second(current);
-        platform::UtcTime after = platform::utc_time();
-        EXPECT_EQ(got, current + 1);
-        EXPECT_EQ(after.sec, got) << "in the new second, not before it and not a second late";
+        const time_t current = time_t(platform::utc_time().sec);
+        std::vector<std::pair<time_t, platform::UtcTime>> sends;
+        OnTheSecond got = send_on_the_second(current, [&](time_t second) {
+            sends.push_back({second, platform::utc_time()});
+            return true;
+        });
+        ASSERT_EQ(sends.size(), 1u) << "one waiter sends, the others stand down";
+        EXPECT_EQ(got.result, OnTheSecond::Sent);
+        EXPECT_EQ(got.second, current + 1);
+        EXPECT_EQ(sends[0].first, current + 1);
+        EXPECT_EQ(sends[0].second.sec, current + 1) << "in the new second, not before it";
+        EXPECT_LE(sends[0].second.nsec, ON_THE_SECOND_NS);
     }
 }
 
-TEST(BoundaryWaitTest, AnyOtherSecondEndsTheWaitAtOnce)
+TEST(OnTheSecondTest, ASecondOtherThanTheCallersIsNoReasonToSendLate)
 {
-    // The clock was stepped between the caller's reading and the wait, either way.
+    // The clock was stepped between the caller's reading and the wait, either way: what is
+    // sent is a boundary of the clock as it now reads.
     for (int step : {-3600, -1, 1, 3600}) {
         platform::UtcTime start = platform::utc_time();
-        time_t got = wait_for_next_second(time_t(start.sec) + step);
-        platform::UtcTime after = platform::utc_time();
-        EXPECT_GE(got, start.sec) << step << ": the clock's own second";
-        EXPECT_LE(got, after.sec) << step;
-        EXPECT_LT(seconds(after) - seconds(start), 0.5) << step << ": no wait for a boundary";
+        platform::UtcTime at{0, 0};
+        OnTheSecond got = send_on_the_second(time_t(start.sec) + step, [&](time_t) {
+            at = platform::utc_time();
+            return true;
+        });
+        EXPECT_EQ(got.result, OnTheSecond::Sent) << step;
+        EXPECT_EQ(at.sec, got.second) << step;
+        EXPECT_LE(at.nsec, ON_THE_SECOND_NS) << step;
+        EXPECT_LE(got.second, start.sec + 1) << step << ": at most the next boundary";
     }
 }
 
@@ -125,29 +139,44 @@ TEST(OnTheSecondTest, ALateWakeUpMovesOnToTheNextSecondAtMostThreeTimes)
     struct Case {
         const char* what;
         std::vector<double> readings; // after a reading in second 1000
-        bool sent;
+        OnTheSecond::Result result;
         time_t second;
     };
     const Case cases[] = {
-        {"on time", {1000.9985, 1001.0001, 1001.0002}, true, 1001},
-        {"50 ms late is still on time", {1001.05, 1001.05}, true, 1001},
-        {"a moment more is late", {1001.050001, 1001.050001, 1001.5, 1002.0001, 1002.0002}, true, 1002},
-        {"stopped 1.5 s in the wait", {1001.8, 1001.8, 1001.999, 1002.0003, 1002.0004}, true, 1002},
-        {"woken two seconds late", {1002.2, 1002.2, 1003.001, 1003.001}, true, 1003},
-        {"the check itself late", {1001.0001, 1001.2, 1002.0001, 1002.0002}, true, 1002},
-        {"late three times", {1001.8, 1001.8, 1002.6, 1002.6, 1003.9, 1003.9}, false, 0},
+        {"on time", {1000.9985, 1001.0001, 1001.0002}, OnTheSecond::Sent, 1001},
+        {"50 ms late is still on time", {1001.05, 1001.0502}, OnTheSecond::Sent, 1001},
+        {"a moment more is late", {1001.050001, 1001.5, 1002.0001, 1002.0002}, OnTheSecond::Sent, 1002},
+        {"stopped 1.5 s in the wait", {1001.8, 1001.999, 1002.0003, 1002.0004}, OnTheSecond::Sent, 1002},
+        {"woken two seconds late", {1002.2, 1003.001, 1003.0011}, OnTheSecond::Sent, 1003},
+        {"late three times", {1001.8, 1002.6, 1003.9}, OnTheSecond::Late, 1003},
     };
     for (const Case& c : cases) {
         clock_script = c.readings;
         clock_reads = 0;
-        time_t second = 0;
-        EXPECT_EQ(wait_for_second_start(1000, second, scripted_clock), c.sent) << c.what;
-        if (c.sent) {
-            EXPECT_EQ(second, c.second) << c.what;
+        time_t sent = 0;
+        int sends = 0;
+        OnTheSecond got = send_on_the_second(1000, [&](time_t second) {
+            sent = second;
+            ++sends;
+            return true;
+        }, scripted_clock, true);
+        EXPECT_EQ(got.result, c.result) << c.what;
+        EXPECT_EQ(got.second, c.second) << c.what;
+        EXPECT_EQ(sends, c.result == OnTheSecond::Sent ? 1 : 0) << c.what;
+        if (sends) {
+            EXPECT_EQ(sent, c.second) << c.what;
         }
         EXPECT_EQ(clock_reads, c.readings.size()) << c.what << ": the script is read to its end, not past it";
     }
     static_assert(ON_THE_SECOND_NS == 50000000 && ON_THE_SECOND_TRIES == 3, "the rule the cases are written for");
+
+    // A sender that fails is said, and not tried again.
+    clock_script = {1001.0001, 1001.0003};
+    clock_reads = 0;
+    int tries = 0;
+    OnTheSecond failed = send_on_the_second(1000, [&](time_t) { return ++tries, false; }, scripted_clock, true);
+    EXPECT_EQ(failed.result, OnTheSecond::Failed);
+    EXPECT_EQ(tries, 1);
 }
 
 } // namespace

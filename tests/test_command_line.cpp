@@ -8,9 +8,19 @@
 
 #include <sys/timex.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cli/command_line.h"
 #include "radio/messages.h"
@@ -18,6 +28,7 @@
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/pty.h"
 #include "tests/support/radio.h"
+#include "tests/support/temp_dir.h"
 #include "zorv_version.h"
 
 using testsupport::KernelClock;
@@ -83,6 +94,13 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--auto-set", "status", "--port", "/dev/ttyUSB0"}, "--port does not go with --auto-set status"},
         {{"--auto-set", "on", "--force"}, "--force does not go with --auto-set on"},
         {{"--auto-set", "on", "--set-time"}, "give one of --set-time, --list-ports and --auto-set"},
+        // A near miss names the option meant.
+        {{"--set-tim"}, "unknown option '--set-tim'; did you mean '--set-time'?"},
+        {{"--set-time", "--lst-ports"}, "unknown option '--lst-ports'; did you mean '--list-ports'?"},
+        {{"--set-time", "--froce"}, "unknown option '--froce'; did you mean '--force'?"},
+        {{"-help"}, "unknown option '-help'; did you mean '--help'?"},
+        {{"--pot=/dev/ttyUSB0"}, "unknown option '--pot=/dev/ttyUSB0'; did you mean '--port'?"},
+        {{"set-time"}, "unexpected argument 'set-time'; did you mean '--set-time'?"},
     };
     for (const Case& c : cases) {
         Outcome r = run(c.args);
@@ -99,9 +117,12 @@ TEST_F(CommandLine, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* option : {"--set-time", "--port PATH", "--force", "--list-ports", "--auto-set on", "--every MINUTES",
-                               "--auto-set off", "--auto-set status", "--version", "--help"})
+                               "--auto-set off", "--auto-set status", "--version", "-h, --help"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_NE(help.out.find("default: the port the window saved"), std::string::npos);
+    Outcome h = run({"-h"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out, help.out) << "-h is --help";
 
     Outcome version = run({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -154,7 +175,8 @@ TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
     const Case cases[] = {
         {"not synchronised", UNSYNCHRONISED, false, true, ""},
         {"not synchronised, forced", UNSYNCHRONISED, true, false,
-         "System clock NOT synchronised: the radio would copy a wrong time\n"},
+         "System clock NOT synchronised: the radio would copy a wrong time; setting the radio all the same, as "
+         "--force asks\n"},
         {"state unknown", UNKNOWN, false, false, "System clock state unknown\n"},
     };
     for (const Case& c : cases) {
@@ -241,6 +263,105 @@ TEST_F(CommandLine, EachReasonForNoSavedPortHasItsOwnSentence)
     }
     saved_port_state = SavedPort::Read;
     EXPECT_EQ(pty.read_quiet(50), "") << "nothing reached a port";
+}
+
+// Another program holding a port, as a terminal program would: a process of its own with
+// the port open and locked; or, unlocked, one that merely has it open.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::string& port, bool locked = true)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            throw std::runtime_error("no pipe");
+        pid = fork();
+        if (pid == 0) {
+            // Holding this port alone, not the test's others.
+            int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+            if (fd < 0 || dup2(fd, 3) != 3 || (locked && flock(3, LOCK_EX | LOCK_NB) != 0) ||
+                close_range(4, ~0U, 0) != 0)
+                _exit(1);
+            execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+            _exit(1);
+        }
+        close(ready[1]);
+        char c;
+        (void)!read(ready[0], &c, 1); // the end of the file: the child is starting sleep
+        close(ready[0]);
+        // The system names it once sleep has started.
+        for (int tries = 0; tries < 200 && comm() != "sleep"; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~HeldElsewhere()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    // As the system shows it.
+    std::string named() const { return "sleep (process " + std::to_string(pid) + ")"; }
+    std::string comm() const
+    {
+        std::string name;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), name);
+        return name;
+    }
+
+private:
+    pid_t pid;
+};
+
+// What the user must fix comes in an order they can act on: the port first, then the
+// clock's state, checked before anything is sent; every cause found is said, and each names
+// the path actually tried.
+TEST_F(CommandLine, CausesComeInTheOrderAUserCanActOnAndNameThePathTried)
+{
+    testsupport::TempDir here("zorv-cwd");
+    std::ofstream(here.path + "/plain.txt") << "x";
+    Pty held_port, radio;
+    HeldElsewhere holder(held_port.path()), onlooker(radio.path(), false);
+    const std::string held = held_port.path(), refusal = unsynchronised_refusal_text();
+    const std::string missing = " is not there: plug in the radio's USB cable, or choose another port";
+    const std::string busy = held + " is in use by " + holder.named() + ": close that program, then try again.";
+    struct Case {
+        const char* what;
+        KernelClock clock;
+        std::vector<std::string> args;
+        std::vector<std::string> says; // each line after "zorvsetime: ", in order
+    };
+    const Case cases[] = {
+        {"a wrong port and a clock not synchronised", UNSYNCHRONISED, {"--port", "/dev/ttyNOSUCH7"},
+         {"/dev/ttyNOSUCH7" + missing + ".", refusal}},
+        {"a port another program holds, and the clock", UNSYNCHRONISED, {"--port", held}, {busy, refusal}},
+        {"no saved port, and the clock", UNSYNCHRONISED, {},
+         {"no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).", refusal}},
+        {"only the clock (another program has the port open, without its lock)", UNSYNCHRONISED,
+         {"--port", radio.path()}, {refusal}},
+        {"a port another program holds", SYNCHRONISED, {"--port", held}, {busy}},
+        {"a bare name is looked for in /dev", SYNCHRONISED, {"--port", "ttyNOSUCH7"},
+         {"/dev/ttyNOSUCH7" + missing + "."}},
+        {"a bare name that is also a file here", SYNCHRONISED, {"--port", "plain.txt"},
+         {"/dev/plain.txt" + missing +
+          " (a name without a folder is looked for in /dev: give ./plain.txt for the one in this folder)."}},
+        {"the file here, named as such", SYNCHRONISED, {"--port", "./plain.txt"},
+         {"./plain.txt is not a serial port: choose the radio's serial port instead."}},
+    };
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(here.path);
+    for (const Case& c : cases) {
+        testsupport::script_kernel_clock(c.clock);
+        std::vector<std::string> args{"--set-time"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Outcome r = run(args);
+        std::string said;
+        for (const std::string& line : c.says)
+            said += "zorvsetime: " + line + "\n";
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, said) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(radio.read_quiet(50), "") << "nothing was sent";
+    EXPECT_EQ(held_port.read_quiet(50), "");
 }
 
 } // namespace

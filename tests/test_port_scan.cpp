@@ -142,7 +142,7 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
     EXPECT_EQ(out.str(), dev + "/ttyAMA0\tthe board's own serial port (serial1, wired to its Bluetooth)\n" + dev +
                              "/ttyS0\t" + serial0 + "\n" + dev + "/ttyUSB0\t" + usb + "\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(port_window_text(probe_serial_ports(dev, sys), dev + "/ttyS0", comport::OpenError::Ok),
+    EXPECT_EQ(port_window_text(probe_serial_ports(dev, sys), dev + "/ttyS0", Failure{}),
               dev + "/ttyS0: " + serial0);
 
     // Bluetooth moved off the UART (dtoverlay=disable-bt), and a tree without aliases.
@@ -271,8 +271,12 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
         {"saved name is no serial port", {radio_free}, dev + "/.plain", OpenError::NotAPort,
          dev + "/.plain is not a serial port: choose the radio's serial port instead."},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(port_window_text(c.found, c.chosen, c.chosen_error), c.text) << c.what;
+    for (const Case& c : cases) {
+        Failure session; // how the session fared with the chosen port
+        if (c.chosen_error != OpenError::Ok)
+            session = Failure{Cause::CannotOpen, c.chosen, c.chosen_error, 0, {}};
+        EXPECT_EQ(port_window_text(c.found, c.chosen, session), c.text) << c.what;
+    }
 }
 
 TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAreNot)
@@ -300,6 +304,16 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
     EXPECT_EQ(list_ports(none_out, none_err, dev + "/missing", sys), 0);
     EXPECT_EQ(none_out.str(), "");
     EXPECT_EQ(none_err.str(), "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n");
+
+    // Only a port that is there but held: the last line agrees with the one before it.
+    testsupport::TempDir only("zorv-dev");
+    ASSERT_EQ(symlink(held_port.path().c_str(), (only.path + "/ttyACM0").c_str()), 0);
+    std::ostringstream held_out, held_err;
+    EXPECT_EQ(list_ports(held_out, held_err, only.path, sys), 0);
+    EXPECT_EQ(held_out.str(), "");
+    EXPECT_EQ(held_err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, only.path + "/ttyACM0") +
+                                  "\nzorvsetime: none of the serial ports found can be opened now: the lines above "
+                                  "say why.\n");
 }
 
 } // namespace
@@ -348,10 +362,9 @@ TEST_F(PortScan, AnAdapterWithoutAPortIsExplained)
     EXPECT_EQ(err.str().substr(0, 12 + held.size() + 1), "zorvsetime: " + held + "\n");
     const std::vector<PortFound> scan = probe_serial_ports(dev, sys);
     EXPECT_EQ(usable_ports(scan), std::vector<std::string>{dev + "/ttyS0"});
+    const Failure lost{Cause::CannotOpen, dev + "/ttyUSB0", comport::OpenError::Missing, 0, {}};
     for (const std::string& chosen : {std::string("NONE"), dev + "/ttyUSB0"})
-        EXPECT_EQ(port_window_text(scan, chosen, chosen == "NONE" ? comport::OpenError::Ok : comport::OpenError::Missing),
-                  held)
-            << chosen;
+        EXPECT_EQ(port_window_text(scan, chosen, chosen == "NONE" ? Failure{} : lost), held) << chosen;
     EXPECT_TRUE(platform::serial_adapters_without_port(dev + "/no-such-tree").empty());
 
     // No port at all: the adapters say why, and nothing asks to plug in what is plugged in.

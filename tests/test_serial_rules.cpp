@@ -221,10 +221,12 @@ TEST_F(SerialRules, FailurePaths)
     for (const Case& c : cases) {
         fakeport::reset();
         script.*c.fails = false;
+        script.os_error = 5; // what the system said about the step that failed
         Cserial d("ttyUSB0");
         EXPECT_FALSE(d.OpenPort()) << c.what;
         EXPECT_FALSE(d.IsOpen()) << c.what;
         EXPECT_EQ(script.calls, c.calls) << c.what;
+        EXPECT_EQ(d.LastOpenOsError(), 5) << c.what << ": kept for the message";
         if (c.fails != &Script::open_ok) {
             EXPECT_FALSE(d.LastOk()) << c.what;
             EXPECT_EQ(d.LastOpenError(), OpenError::Failed) << c.what;

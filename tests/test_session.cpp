@@ -87,14 +87,19 @@ std::string sentence(const Case& c, const std::string& port)
     return failure_text(Failure{c.cause, port, c.missing ? comport::OpenError::Missing : comport::OpenError::Ok});
 }
 
-void expect_judged_in_time(const Case& c, const PtyRadio& radio, Clock::time_point judged)
+// The radio may notice the command late on a loaded machine, never early: the earliest
+// moment is counted from the start, which comes at least the pause before the command.
+void expect_judged_in_time(const Case& c, const PtyRadio& radio, Clock::time_point started,
+                           Clock::time_point judged)
 {
     const int ms = ms_after_command(radio, judged);
     if (c.judged_from_ms == NEVER) {
         EXPECT_EQ(ms, NEVER) << "no command reached the radio";
         return;
     }
-    EXPECT_GE(ms, c.judged_from_ms) << "judged too early";
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(judged - started).count(),
+              CONNECT_PAUSE_MS + c.judged_from_ms)
+        << "judged too early";
     EXPECT_LE(ms, c.judged_by_ms) << "judged too late";
 }
 
@@ -114,6 +119,7 @@ TEST_P(Session, TheCommandLine)
     const std::string port = port_of(c, radio);
     const char* argv[] = {"zorvsetime", "--set-time", "--port", port.c_str()};
     std::ostringstream out, err;
+    const auto started = Clock::now();
     const int status = command_line(4, argv, out, err, nullptr);
     const auto returned = Clock::now();
     const std::string got = radio.stop();
@@ -125,7 +131,7 @@ TEST_P(Session, TheCommandLine)
         EXPECT_TRUE(testsupport::on_the_second(radio.commands()[1])) << "the clock is set once answered";
     } else {
         EXPECT_EQ(got, c.judged_from_ms == NEVER ? "" : CAT_Mode_Command) << "no clock command without an answer";
-        expect_judged_in_time(c, radio, returned);
+        expect_judged_in_time(c, radio, started, returned);
     }
     EXPECT_FALSE(serial.IsOpen()) << "the port is released";
 }
@@ -137,12 +143,13 @@ TEST_P(Session, TheWindow)
     const std::string port = port_of(c, radio);
     sel_comm_port->add(port.c_str());
     Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update); // the tick has no say in the verdict
+    const auto started = Clock::now();
     pick(port);
     ASSERT_TRUE(testsupport::run_until([] { return Waiting_for_Response == 0; }, 5)) << "the watchdog expires";
     const auto judged = Clock::now();
 
     EXPECT_EQ(answer_state(), c.judged);
-    expect_judged_in_time(c, radio, judged);
+    expect_judged_in_time(c, radio, started, judged);
     EXPECT_TRUE(mainwin->visible());
     EXPECT_FALSE(infowin->visible()) << "the notice is gone";
     EXPECT_EQ(commswin->visible() != 0, c.judged != Answer::Answered) << "the port window unless it answered";

@@ -4,14 +4,14 @@
 """End-to-end: the command line where it looks at serial ports by itself (--list-ports, and
 --set-time with the saved port), so the program runs in a private /dev (tests/sandbox)
 whose only serial ports are the test's, and with no X display."""
-import fcntl
 import os
 import shutil
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
-from harness import RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime  # noqa: E402
+from harness import (RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime,  # noqa: E402
+                     start_zorvsetime)
 
 
 def zorvsetime(args, ports, home):
@@ -34,24 +34,34 @@ class CommandLineDevicesTest(unittest.TestCase):
         return self.radios[-1]
 
     def test_list_ports_names_the_ports_it_can_open_and_why_not_the_others(self):
-        free, held = self.radio(), self.radio()
-        holder = os.open(held.path, os.O_RDWR | os.O_NOCTTY)
-        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program has this one
+        free, held = self.radio(), self.radio("--silent")
+        # Another copy of the program has this one, waiting for its silent radio's answer.
+        other = start_zorvsetime(["--set-time", "--force", "--port", held.path], self.home.path)
         try:
+            self.assertTrue(held.wait_for("cat", 1, 5))
+            in_use = ("zorvsetime: /dev/ttyACM0 is in use by zorvsetime (process %d): close that program, then try "
+                      "again.\n" % other.pid)
             status, out, err = zorvsetime(["--list-ports"], {RADIO_PORT_NAME: free.path, "ttyACM0": held.path},
                                           self.home.path)
+            self.assertEqual(status, 0, err)
+            # A description only where this machine's device tree knows a device of that name.
+            self.assertRegex(out, r"^%s(\t.+)?\n$" % RADIO_PORT)
+            self.assertEqual(err, in_use)
+
+            # The held port alone: the last line agrees with the one before.
+            status, out, err = zorvsetime(["--list-ports"], {"ttyACM0": held.path}, self.home.path)
+            self.assertEqual((status, out), (0, ""))
+            self.assertEqual(err, in_use + "zorvsetime: none of the serial ports found can be opened now: the lines "
+                                           "above say why.\n")
         finally:
-            os.close(holder)
-        self.assertEqual(status, 0, err)
-        # A description only where this machine's device tree knows a device of that name.
-        self.assertRegex(out, r"^%s(\t.+)?\n$" % RADIO_PORT)
-        self.assertEqual(err, "zorvsetime: /dev/ttyACM0 is in use by another program: close that program, then "
-                              "try again.\n")
+            other.kill()
+            other.communicate()
 
         status, out, err = zorvsetime(["--list-ports"], {}, self.home.path)
         self.assertEqual((status, out), (0, ""))
         self.assertEqual(err, "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n")
-        self.assertEqual([r.seen() for r in self.radios], [[], []], "listing writes to no port")
+        self.assertEqual(free.seen(), [], "listing writes to no port")
+        self.assertEqual([e["event"] for e in held.seen()], ["cat"], "only the other copy wrote to its port")
 
     def test_set_time_without_port_uses_the_saved_one_and_leaves_the_settings_alone(self):
         radio = self.radio()

@@ -92,14 +92,17 @@ class CommandLineTest(unittest.TestCase):
         fifo = os.path.join(folder, "ttyUSB1")
         os.mkfifo(fifo)
         held = os.open(self.radio.path, os.O_RDWR | os.O_NOCTTY)
-        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program holds the radio's port
+        fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)  # another program (this one) holds the radio's port
+        with open("/proc/self/comm") as f:
+            me = f.read().strip()
         try:
             cases = [
                 (os.path.join(folder, "ttyUSB9"), "is not there: plug in the radio's USB cable, or choose another "
                                                   "port."),
                 (plain, "is not a serial port: choose the radio's serial port instead."),
                 (fifo, "is not a serial port: choose the radio's serial port instead."),
-                (self.radio.path, "is in use by another program: close that program, then try again."),
+                (self.radio.path, "is in use by %s (process %d): close that program, then try again."
+                                  % (me, os.getpid())),
             ]
             for port, reason in cases:
                 status, out, err, _ = zorvsetime("--set-time", "--force", "--port", port)
@@ -123,8 +126,9 @@ class CommandLineTest(unittest.TestCase):
 
         status, out, err, _ = zorvsetime("--help")
         self.assertEqual((status, err), (0, ""))
-        for option in ("--set-time", "--port PATH", "--force", "--list-ports", "--version", "--help"):
+        for option in ("--set-time", "--port PATH", "--force", "--list-ports", "--version", "-h, --help"):
             self.assertIn(option, out)
+        self.assertEqual(zorvsetime("-h")[:3], (0, out, ""))
         self.assertEqual(zorvsetime("--version")[:3], (0, "zorvsetime %s\n" % VERSION, ""))
 
     def test_a_signal_at_each_wait_gives_the_port_back_and_ends_at_once(self):
@@ -221,7 +225,8 @@ class CommandLineTest(unittest.TestCase):
                 self.assertEqual(status, 1, port)
                 self.assertEqual(err, "zorvsetime: %s\n" % says)
             status, _, err, _ = zorvsetime("--set-time", "--port\nx")
-            self.assertEqual(err, "zorvsetime: unknown option '--port\\nx' (zorvsetime --help lists the options)\n")
+            self.assertEqual(err, "zorvsetime: unknown option '--port\\nx'; did you mean '--port'? (zorvsetime --help "
+                                  "lists the options)\n")
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 

@@ -20,13 +20,30 @@ struct Port {};
 
 using fakeport::script;
 
-Handle open_port(const std::string& device, OpenError* why)
+std::string port_path(const std::string& device)
+{
+    return device;
+}
+
+Handle open_port(const std::string& device, OpenError* why, int* os_error)
 {
     static Port port;
     script.calls.push_back("open:" + device);
     if (why)
         *why = script.open_ok ? OpenError::Ok : script.open_error;
+    if (os_error)
+        *os_error = script.open_ok ? 0 : script.os_error;
     return script.open_ok ? &port : INVALID_HANDLE;
+}
+
+int last_os_error()
+{
+    return script.os_error;
+}
+
+std::string os_error_text(int code)
+{
+    return "error " + std::to_string(code);
 }
 
 bool get_state(Handle, DCB& dcb)

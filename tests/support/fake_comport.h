@@ -16,6 +16,7 @@ struct Script {
     // What the next calls return.
     bool open_ok = true;
     comport::OpenError open_error = comport::OpenError::Failed; // why a refused open failed
+    int os_error = 0; // the system's error number a failed call leaves (last_os_error)
     bool get_state_ok = true;
     bool set_state_ok = true;
     bool get_timeouts_ok = true;

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The Windows waits under the "Set Time" wait: the sleep on a high-resolution timer, which
-// must never end before its moment, however many pieces it takes, and the wait for the next
+// must never end before its moment, however many pieces it takes, and the send on the next
 // second built on it.
 #include <gtest/gtest.h>
 
@@ -37,13 +37,22 @@ TEST(WindowsWait, SleepEndsAtItsMomentNotBefore)
     EXPECT_LT(seconds(platform::utc_time()) - before, 0.05);
 }
 
-TEST(WindowsWait, TheWaitForTheNextSecondEndsInIt)
+TEST(WindowsWait, TheNextSecondIsSentOnceInIt)
 {
+    // The waiter threads, each made prompt (a time-critical priority, a processor of its own).
     for (int press = 0; press < 2; ++press) {
         time_t current = time_t(platform::utc_time().sec);
-        time_t got = wait_for_next_second(current);
-        EXPECT_EQ(got, current + 1);
-        EXPECT_EQ(platform::utc_time().sec, got) << "in the new second, not before it and not a second late";
+        int sends = 0;
+        platform::UtcTime at{0, 0};
+        OnTheSecond got = send_on_the_second(current, [&](time_t) {
+            ++sends;
+            at = platform::utc_time();
+            return true;
+        });
+        EXPECT_EQ(got.result, OnTheSecond::Sent);
+        EXPECT_EQ(got.second, current + 1);
+        EXPECT_EQ(sends, 1);
+        EXPECT_EQ(at.sec, got.second) << "in the new second, not before it and not a second late";
     }
 }
 

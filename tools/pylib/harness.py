@@ -167,10 +167,11 @@ class Program:
 
 
 class Radio(Program):
-    """The simulated radio on a pseudo-terminal; collects what it reports."""
+    """The simulated radio on a pseudo-terminal; collects what it reports. `runner` goes in
+    front of its command (chrt, say)."""
 
-    def __init__(self, *args):
-        super().__init__([os.path.join(BIN, "radio-sim"), "--json", *args])
+    def __init__(self, *args, runner=()):
+        super().__init__([*runner, os.path.join(BIN, "radio-sim"), "--json", *args])
         self.path = self.next_line(10)
 
     def seen(self, kind=None):
