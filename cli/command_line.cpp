@@ -178,7 +178,8 @@ std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader s
     const SavedPort saved = saved_port();
     switch (saved.state) {
     case SavedPort::NoHome:
-        fail(err, "HOME is not set, so no saved port can be read: name the port with --port PATH.");
+        fail(err, std::string(platform::HOME_VARIABLE) +
+                      " is not set, so no saved port can be read: name the port with --port PATH.");
         return "";
     case SavedPort::HomeUnusable:
         fail(err, "the home folder " + printable(saved.where) +

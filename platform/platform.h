@@ -12,6 +12,9 @@
 
 namespace platform {
 
+// The environment variable that names the user's own folder ("HOME", "USERPROFILE").
+extern const char HOME_VARIABLE[];
+
 // The folder `name` inside the user's own folder, created when missing. Returns its path
 // ending in the folder separator, or "" when it can be neither created nor found.
 std::string data_folder(const std::string& name);

@@ -30,9 +30,11 @@
 
 namespace platform {
 
+const char HOME_VARIABLE[] = "HOME";
+
 std::string data_folder(const std::string& name)
 {
-    const char* home = getenv("HOME");
+    const char* home = getenv(HOME_VARIABLE);
     if (!home || !*home)
         return "";
     std::string path = home;
@@ -49,7 +51,7 @@ std::string data_folder(const std::string& name)
 
 std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home)
 {
-    const char* env = getenv("HOME");
+    const char* env = getenv(HOME_VARIABLE);
     *why = HomeProblem::NotSet;
     *home = env ? env : "";
     if (home->empty())

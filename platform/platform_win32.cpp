@@ -14,9 +14,11 @@
 
 namespace platform {
 
+const char HOME_VARIABLE[] = "USERPROFILE";
+
 std::string data_folder(const std::string& name)
 {
-    const char* profile = getenv("USERPROFILE");
+    const char* profile = getenv(HOME_VARIABLE);
     if (!profile || !*profile)
         return "";
     std::string path = profile;
@@ -35,7 +37,7 @@ std::string data_folder(const std::string& name)
 
 std::string find_data_folder(const std::string& name, HomeProblem* why, std::string* home)
 {
-    const char* env = getenv("USERPROFILE");
+    const char* env = getenv(HOME_VARIABLE);
     *why = HomeProblem::NotSet;
     *home = env ? env : "";
     if (home->empty())
