@@ -20,8 +20,13 @@ extern Fl_Double_Window* commswin;
 extern Fl_Text_Buffer* Information_Text_buffer;
 
 // The window's own waits; the connection's timings are in radio/ubitx_comm.h.
-// The first tick comes this soon after start-up, then one every TICK_MS.
+// The tick, which shows the clock: the first comes this soon after start-up, then one every
+// TICK_MS.
 constexpr int FIRST_TICK_MS = 400;
+constexpr int TICK_MS = 1000;
+// The reply poll: each look blocks for up to the device's READ_TIMEOUT_MS, so the window
+// still handles events half of the time, and an answer is seen within 0.1 s.
+constexpr int REPLY_POLL_MS = 100;
 // After each command to the radio the window handles events for up to this long: it is
 // drawn again, and a tick that fell due while the radio link held the thread runs.
 constexpr int EVENTS_AFTER_COMMAND_MS = 1000;

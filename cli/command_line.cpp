@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/session.h"
+#include "radio/ubitx_comm.h"
 #include "zorv_version.h"
 
 namespace {
@@ -243,8 +244,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
         return fail(err, failure_text(set.failure));
     const time_t second = set.second;
     const platform::UtcTime done = set.written;
-    // Closing gives the port its old line settings back at once: let the bytes leave first.
-    platform::sleep_ms(50);
+    platform::sleep_ms(DRAIN_BEFORE_CLOSE_MS);
 
     char when[32] = "?";
     if (const tm* utc = gmtime(&second))

@@ -20,11 +20,10 @@ constexpr int CONNECT_PAUSE_MS = 1000;
 // How long the radio may take to answer the CAT-mode command, counted from the command.
 // Both front ends judge the answer then; the window opens its port window at that moment.
 constexpr int ANSWER_MS = 2000;
-// The window's tick, which shows the clock.
-constexpr int TICK_MS = 1000;
-// The window's reply poll: each look blocks for up to the device's READ_TIMEOUT_MS, so the
-// window still handles events half of the time, and an answer is seen within 0.1 s.
-constexpr int REPLY_POLL_MS = 100;
+// Closing a port gives it its old line settings back at once: a program that closes right
+// after its last command waits this long first, so that the bytes leave at the radio's settings
+// (11 bytes take 2.9 ms at 38400 baud; a USB adapter may hold them a little longer).
+constexpr int DRAIN_BEFORE_CLOSE_MS = 50;
 
 // Puts the radio into computer-control (CAT) mode.
 extern const char CAT_Mode_Command[];
