@@ -121,12 +121,10 @@ Answer wait_for_answer()
 
 Answer watch_port()
 {
-    if (session.answer == Answer::Answered || session.answer == Answer::AnsweredLate) {
-        char ignored;
-        serial.ReadBuffer(&ignored, 1);
-        if (serial.ReadFailed() || !serial.IsOpen())
-            session.answer = Answer::PortGone;
-    }
+    // Asked without reading: a read would hold the window's thread for its time-out every tick.
+    if ((session.answer == Answer::Answered || session.answer == Answer::AnsweredLate) &&
+        (!serial.IsOpen() || serial.HungUp()))
+        session.answer = Answer::PortGone;
     if (session.answer == Answer::PortGone && serial.IsOpen())
         Close_Serial();
     return session.answer;

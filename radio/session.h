@@ -73,8 +73,8 @@ Answer enter_cat_mode();
 Answer look_for_answer();
 // Looks until the answer is known, at most ANSWER_MS after the command: the command line.
 Answer wait_for_answer();
-// Once the radio has answered: looks whether its port is still there (for at most the
-// device's read time-out). A port that hung up or failed, seen here or by an earlier look, is
+// Once the radio has answered: asks whether its port is still there, without reading or
+// waiting. A port that hung up or failed, seen here or by an earlier look, is
 // released, so that the radio plugged in again gets its name back; the state stays PortGone.
 // The window calls it every tick.
 Answer watch_port();

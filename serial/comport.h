@@ -116,6 +116,8 @@ bool get_timeouts(Handle h, COMMTIMEOUTS& cto);
 bool set_timeouts(Handle h, const COMMTIMEOUTS& cto);
 // Discards what `flags` names: PURGE_RX drops received bytes not yet read.
 bool purge(Handle h, uint32_t flags);
+// Whether the port has hung up or its device has gone, asked at once: nothing is read or waited for.
+bool hung_up(Handle h);
 // Synchronous transfers bounded by the time-outs. *done is set to 0 first, then to the
 // bytes moved; a time-out is a success with what moved; false on an I/O error (a port
 // that went away, for instance).

@@ -375,6 +375,14 @@ bool purge(Handle h, uint32_t flags)
     return true;
 }
 
+bool hung_up(Handle h)
+{
+    if (!h)
+        return false;
+    pollfd p{h->fd, 0, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;

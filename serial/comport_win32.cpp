@@ -223,6 +223,16 @@ bool purge(Handle h, uint32_t flags)
     return what == 0 || PurgeComm(h->h, what) != 0;
 }
 
+bool hung_up(Handle h)
+{
+    if (!h)
+        return false;
+    // Fails once the device is gone (a USB adapter unplugged); its error flags are not ours to keep.
+    DWORD errors = 0;
+    COMSTAT stat;
+    return ClearCommError(h->h, &errors, &stat) == 0;
+}
+
 bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;

@@ -6,7 +6,7 @@
 // Failures show only as results; on a closed device every transfer returns false or 0.
 //
 // The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
-// LastOpenError, FlushBuffer, ReadBuffer, ReadFailed and WriteBuffer. The rest is the
+// LastOpenError, FlushBuffer, ReadBuffer, ReadFailed, HungUp and WriteBuffer. The rest is the
 // device's whole interface, kept for other uses: nothing in the program calls it.
 #pragma once
 
@@ -71,6 +71,9 @@ public:
     // Whether the last ReadData ended in an error (the port hung up or went away) rather
     // than a time-out.
     bool ReadFailed() const { return bReadFailed; }
+    // Whether the open port has hung up or its device has gone, asked without reading or
+    // waiting; false when closed.
+    bool HungUp() const { return comport::hung_up(hPort); }
     int ReadChars(char* buf, int n, int msec);   // sleeps msec first, then ReadData
     // Discards received bytes not yet read; bytes waiting to be sent stay.
     void FlushBuffer();

@@ -267,7 +267,14 @@ TEST(SerialPort, RadioUnpluggedWhileOpen)
     char buf[2];
     EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);
     EXPECT_FALSE(dev.ReadFailed()) << "a silent port only times out";
+    // Asking whether the port is still there reads nothing: the byte waiting stays.
+    pty.send("x");
+    EXPECT_FALSE(dev.HungUp());
+    EXPECT_EQ(dev.ReadBuffer(buf, 1), 1);
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_FALSE(dev.HungUp()) << "a silent port is still there";
     pty.hang_up();
+    EXPECT_TRUE(dev.HungUp());
     auto t0 = Clock::now();
     EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);
     EXPECT_TRUE(dev.ReadFailed()) << "a port that went away is told from a silent one";
@@ -370,6 +377,7 @@ TEST(SerialPort, ClosedDeviceResults)
     EXPECT_EQ(c, 'z');
     EXPECT_EQ(dev.ReadData(buf, 4), 0);
     EXPECT_EQ(dev.ReadChars(buf, 4, 1), 0);
+    EXPECT_FALSE(dev.HungUp());
     EXPECT_FALSE(dev.WriteByte('a'));
     EXPECT_EQ(dev.WriteBuffer("abc", 3), 0);
     EXPECT_EQ(dev.GetBytesWritten(), 0u);

@@ -82,6 +82,12 @@ bool purge(Handle, uint32_t flags)
     return true;
 }
 
+bool hung_up(Handle)
+{
+    script.calls.push_back("hung_up");
+    return script.hung_up;
+}
+
 bool read(Handle, void* buf, uint32_t n, uint32_t* done)
 {
     script.calls.push_back("read:" + std::to_string(n));

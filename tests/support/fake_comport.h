@@ -23,13 +23,14 @@ struct Script {
     bool set_timeouts_ok = true;
     bool write_ok = true;
     bool read_ok = true;
+    bool hung_up = false;     // what hung_up reports
     uint32_t read_count = 0;  // bytes a read delivers (at most what was asked)
     char read_byte = 'x';
     comport::DCB reported;                 // what get_state reports
     comport::COMMTIMEOUTS reported_timeouts; // what get_timeouts reports
 
     // What was called, in order: "open:NAME", "get_state", "set_state", "get_timeouts",
-    // "set_timeouts", "purge:FLAGS", "read:N", "write:N", "close".
+    // "set_timeouts", "purge:FLAGS", "hung_up", "read:N", "write:N", "close".
     std::vector<std::string> calls;
     std::vector<comport::DCB> states_set;
     std::vector<comport::COMMTIMEOUTS> timeouts_set;
