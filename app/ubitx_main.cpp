@@ -218,11 +218,8 @@ void Exit_Button_CB()
     Program_Ending = true;
     if (!progstatus.saveLastState())
         Show_Failure(settings_not_saved_text(HomeDir));
-    colorswin->hide();
-    infowin->hide();
-    commswin->hide();
-    mainwin->hide();
-    while (Fl_Window* w = Fl::first_window()) // a port list left open, say
+    // Every shown window, a port list left open included: the loop ends with the last.
+    while (Fl_Window* w = Fl::first_window())
         w->hide();
 }
 
