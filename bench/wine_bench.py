@@ -19,10 +19,10 @@ os.environ["ZORV_BUILD"] = os.path.abspath(sys.argv[1])
 WINDOWS_BIN = os.path.join(os.path.abspath(sys.argv[2]), "bin")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import DATA_FOLDER, MAIN_TITLE, SET_TIME, SETTINGS_FILE, Radio, end, prefs_text  # noqa: E402
+from harness import MAIN_TITLE, SET_TIME, Home, Radio, end  # noqa: E402
 from wine import Wine, cover_serial_devices  # noqa: E402
 
-from run_bench import PRESSES, child_cpu_ms, table  # noqa: E402
+from run_bench import PRESSES, child, summary  # noqa: E402
 
 COM = 5
 
@@ -34,6 +34,13 @@ def cpu_ms(pid):
         with open(f"/proc/{pid}/task/{task}/schedstat") as f:
             total += int(f.read().split()[0])
     return total / 1e6
+
+
+def table(title, rows):
+    print(title)
+    print("%-28s %s" % ("", " median     p95     max"))
+    for name, values in rows:
+        print("%-28s %s" % (name, summary(values)))
 
 
 def server_pid(wine):
@@ -48,17 +55,14 @@ def server_pid(wine):
             continue
         if name.startswith(b"wineserver") and b"WINEPREFIX=" + wine.prefix.encode() in env:
             return int(pid)
-    return None
+    sys.exit("bench/wine: no wineserver runs for the prefix " + wine.prefix)
 
 
 def window(wine, radio):
     """Presses "Set Time" PRESSES times: the offsets, and the CPU of each press (the program's
     and the server's) from the click to the end of the second of events that follows it; then
     the CPU of as long a time without a press."""
-    profile = wine.profile()
-    os.makedirs(os.path.join(profile, DATA_FOLDER), exist_ok=True)
-    with open(os.path.join(profile, DATA_FOLDER, SETTINGS_FILE), "w") as f:
-        f.write(prefs_text(f"COM{COM}"))
+    Home(wine.profile()).save_port(f"COM{COM}")
     app = wine.start([os.path.join(WINDOWS_BIN, "zorvsetime.exe")])
     server = server_pid(wine)
     try:
@@ -93,9 +97,9 @@ def command_line(wine, radio):
     program = os.path.join(WINDOWS_BIN, "zorvsetime.com")
     sets = len(radio.seen("set_clock"))
     run = ["wine", program, "--set-time", "--force", "--port", f"COM{COM}"]
-    cpu = [child_cpu_ms(run, wine.env) for _ in range(PRESSES)]
+    cpu = [child(run, wine.env)[1] for _ in range(PRESSES)]
     radio.wait_for("set_clock", sets + PRESSES, 10)
-    start_cpu = [child_cpu_ms(["wine", program, "--version"], wine.env) for _ in range(PRESSES)]
+    start_cpu = [child(["wine", program, "--version"], wine.env)[1] for _ in range(PRESSES)]
     return [e["offset_ms"] for e in radio.seen("set_clock")[sets:]], cpu, start_cpu
 
 
