@@ -39,11 +39,11 @@ copy_tree() {
 # (dpkg-buildpackage writes its results next to the tree, so each build needs a folder of its
 # own); its output goes to $1.log, whose end is shown when it fails.
 build_package() {
-    tree=$1
+    package_tree=$1
     shift
-    if ! (cd "$tree" && "$@") >"$tree.log" 2>&1; then
-        tail -n 40 "$tree.log" >&2
-        fail "$* failed in $tree (log: $tree.log)"
+    if ! (cd "$package_tree" && "$@") >"$package_tree.log" 2>&1; then
+        tail -n 40 "$package_tree.log" >&2
+        fail "$* failed in $package_tree (log: $package_tree.log)"
     fi
 }
 
@@ -51,9 +51,20 @@ build_package() {
 # against the simulated radio of the test build in folder $1; the rest of the arguments run
 # it (an emulator for another architecture).
 check_installed() {
-    native=$1
+    radio_build=$1
     shift
-    ZORV_BUILD=$native tests/xrun python3 tests/e2e/run_installed.py /usr/bin/zorvsetime "$@"
+    ZORV_BUILD=$radio_build tests/xrun python3 tests/e2e/run_installed.py /usr/bin/zorvsetime "$@"
+}
+
+# Prints the test build's folder (ZORV_BUILD, else build/) as an absolute path, once it is
+# seen to hold each program the arguments name in its bin/; fails naming them otherwise.
+test_build_with() {
+    tools_build=$(cd "${ZORV_BUILD:-build}" 2>/dev/null && pwd) || tools_build=
+    for tool in "$@"; do
+        [ -n "$tools_build" ] && [ -x "$tools_build/bin/$tool" ] ||
+            fail "this needs a test build with $(echo "$@" | sed 's|[^ ]*|bin/&|g'): run .ci/test first, or set ZORV_BUILD to one"
+    done
+    echo "$tools_build"
 }
 
 # Removes the installed package $1 (NAME or NAME:ARCH) and checks that the program went with it.
