@@ -19,6 +19,15 @@ SERIAL_NODES = ("/dev/ttyS*", "/dev/ttyUSB*", "/dev/ttyACM*", "/dev/ttyAMA*", "/
 def cover_serial_devices():
     """Binds an empty file over each of the machine's serial device nodes, in this mount
     namespace only (the caller made a private one). Returns what takes the cover away again."""
+    # The callers are started by `unshare -m`, so their parent is outside: a namespace shared
+    # with the parent (or one that cannot be told) is the machine's, and is left alone.
+    try:
+        private = os.readlink("/proc/self/ns/mnt") != os.readlink("/proc/%d/ns/mnt" % os.getppid())
+    except OSError:
+        private = False
+    if not private:
+        raise RuntimeError("start this with unshare -m --propagation private: in the machine's own mount "
+                           "namespace it would cover the machine's serial ports")
     folder = tempfile.mkdtemp(prefix="zorv-cover-")
     empty = os.path.join(folder, "empty")
     open(empty, "w").close()
