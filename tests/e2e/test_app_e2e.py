@@ -209,24 +209,26 @@ class AppTest(unittest.TestCase):
         for clock, more, stays in cases:
             with self.subTest(clock):
                 self.start(clock=clock)
-                main = xdo.find_window(MAIN_TITLE, 15)
-                self.assertTrue(wait_until(lambda: not xdo.titled(INFO_TITLE), 5), "the connecting notice is gone")
-                xdo.click(main, *SET_TIME)
-                info = xdo.find_window(INFO_TITLE, 5)
-                shown = time.monotonic()
-                xdo.wait_drawn(info)
-                picture = xdo.pixels(info, *NOTICE)
-                self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
-                gone = wait_until(lambda: not xdo.titled(INFO_TITLE), NOTICE_HIDE + 1.5, step=0.1)
-                self.assertEqual(gone, not stays)
-                if gone:
-                    self.assertGreater(time.monotonic() - shown, NOTICE_HIDE - 0.5, "long enough to be read")
-                second = self.radio.seen("set_clock")[0]["seconds"]
-                expected = "Radio clock set to %s UTC%s" % (time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(second)),
-                                                            more)
-                self.assertTrue(picture == self.notice_picture(expected), f"the notice does not say {expected!r}")
-                self.app.kill()
-                self.radio.close()
+                try:
+                    main = xdo.find_window(MAIN_TITLE, 15)
+                    self.assertTrue(wait_until(lambda: not xdo.titled(INFO_TITLE), 5), "the connecting notice is gone")
+                    xdo.click(main, *SET_TIME)
+                    info = xdo.find_window(INFO_TITLE, 5)
+                    shown = time.monotonic()
+                    xdo.wait_drawn(info)
+                    picture = xdo.pixels(info, *NOTICE)
+                    self.assertTrue(self.radio.wait_for("set_clock", 1, 5))
+                    gone = wait_until(lambda: not xdo.titled(INFO_TITLE), NOTICE_HIDE + 1.5, step=0.1)
+                    self.assertEqual(gone, not stays)
+                    if gone:
+                        self.assertGreater(time.monotonic() - shown, NOTICE_HIDE - 0.5, "long enough to be read")
+                    second = self.radio.seen("set_clock")[0]["seconds"]
+                    when = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(second))
+                    expected = "Radio clock set to %s UTC%s" % (when, more)
+                    self.assertTrue(picture == self.notice_picture(expected), f"the notice does not say {expected!r}")
+                finally:  # a failed case leaves no program for the next to find
+                    self.app.kill()
+                    self.radio.close()
 
     def test_the_port_window_comes_back(self):
         self.radio = Radio()  # there, but not chosen
