@@ -56,14 +56,8 @@ class PortWindowTest(unittest.TestCase):
 
     def expected_picture(self, text):
         """The explanation area of the program's own port window showing `text`."""
-        ref = self.start([os.path.join(BIN, "port_window_text"), text])
-        wid = xdo.find_window(PORTS_TITLE, 10)
-        xdo.wait_drawn(wid)
-        picture = wait_until(lambda: self.explanation_of(wid), 5)
-        xdo.screenshot(wid, os.path.join(self.tmp, "expected.png"))
-        end(ref)
-        wait_until(lambda: not xdo.titled(PORTS_TITLE), 5)
-        return picture
+        return xdo.reference_picture([os.path.join(BIN, "port_window_text"), text], PORTS_TITLE, EXPLANATION,
+                                     save=os.path.join(self.tmp, "expected.png"))
 
     def assert_explains(self, text, groups=(), sysfs=None, ports=None, answers=False):
         """Runs the real program as an unprivileged user and checks the line under the list, in

@@ -12,7 +12,6 @@ The steps build on each other and run in their order, on one boot. Run by .ci/vm
 hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
 package's disk, and the build with the simulated radio (ZORV_BUILD)."""
 import os
-import random
 import sys
 import time
 import unittest
@@ -20,7 +19,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
-from harness import Radio  # noqa: E402
+from harness import Radio, wait_until  # noqa: E402
 from machine import Machine  # noqa: E402
 
 RADIO_SERIAL = "ZORVRADIO1"
@@ -42,12 +41,16 @@ def report(what, seconds):
 class AutoSetOnDebian(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        # Cleanups rather than tearDownClass: they run also when this set-up fails half-way.
         cls.radio = Radio()
+        cls.addClassCleanup(cls.radio.close)
         cls.other = Radio()
+        cls.addClassCleanup(cls.other.close)
         work = os.environ["ZORV_VM_WORK"]
         started = time.monotonic()
         cls.vm = Machine(os.environ["ZORV_VM_IMAGE"], work, {"radio": cls.radio.path, "other": cls.other.path},
                          [os.path.join(work, "debs.img")])
+        cls.addClassCleanup(cls.vm.stop)
         report("boot to a shell", cls.vm.wait_for_shell())
         step = time.monotonic()
         cls.vm.check("mount -o ro /dev/vdb /mnt && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "
@@ -59,9 +62,6 @@ class AutoSetOnDebian(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         report("the whole run on the machine", time.monotonic() - cls.started)
-        cls.vm.stop()
-        cls.radio.close()
-        cls.other.close()
 
     # Helpers
 
@@ -178,9 +178,10 @@ class AutoSetOnDebian(unittest.TestCase):
     def test_5_quick_replugs_end_with_the_radio_set(self):
         before = len(self.sets())
         self.unplug()
-        for _ in range(4):
+        # Plugged for a moment each, short and long, the same in every run: a failure repeats.
+        for plugged_s in (0.2, 1.5, 0.6, 1.1):
             self.vm.plug("radio-dev", "radio", RADIO_SERIAL)
-            time.sleep(random.uniform(0.2, 1.5))
+            time.sleep(plugged_s)
             self.vm.unplug("radio-dev")
         plugged = self.plug()
         self.wait_for_set(before + 1)
@@ -203,12 +204,10 @@ class AutoSetOnDebian(unittest.TestCase):
                       self.vm.check("systemctl list-timers --all --no-legend"))
         # The service that the replayed event started may set it once more at once; the
         # timer's run comes about a minute after the last one.
-        deadline = time.monotonic() + 60 + SET_S
-        while time.monotonic() < deadline:
+        def set_a_minute_later():
             sets = self.sets()
-            if len(sets) > before + 1 and sets[-1]["at"] - sets[-2]["at"] > 30:
-                break
-            time.sleep(1)
+            return len(sets) > before + 1 and sets[-1]["at"] - sets[-2]["at"] > 30
+        wait_until(set_a_minute_later, 60 + SET_S, step=1)
         sets = self.sets()
         self.assertGreater(sets[-1]["at"] - sets[-2]["at"], 30, "set again a minute later: %s" % sets)
         report("--every 1: from one \"T\" to the next", sets[-1]["at"] - sets[-2]["at"])

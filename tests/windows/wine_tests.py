@@ -29,8 +29,8 @@ if __name__ == "__main__":
     del sys.argv[1:]
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (DATA_FOLDER, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME, SETTINGS_FILE,  # noqa: E402
-                     SETTINGS_HEADER, VERSION, Radio, assert_on_the_second, end, prefs_text, wait_until)
+from harness import (DATA_FOLDER, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME,  # noqa: E402
+                     SETTINGS_HEADER, VERSION, Home, Radio, assert_on_the_second, end, prefs_text, wait_until)
 from wine import Wine, cover_serial_devices  # noqa: E402
 
 PRODUCT = "ZORV Set Time"
@@ -44,16 +44,18 @@ ANSWERING, SILENT = 5, 6
 START_S = 30
 
 wine = None
-uncover = None
 radios = {}
 
 
 def setUpModule():
-    global wine, uncover
-    uncover = cover_serial_devices()
+    global wine
+    # Cleanups rather than tearDownModule: they run also when this set-up fails half-way.
+    unittest.addModuleCleanup(cover_serial_devices())
     wine = Wine()
+    unittest.addModuleCleanup(wine.close)
     for number, args in ((ANSWERING, ()), (SILENT, ("--silent",))):
         radios[number] = Radio(*args)
+        unittest.addModuleCleanup(radios[number].close)
         wine.link_com(number, radios[number].path)
     # Before the first open: every COM port must lead to a radio here or to a covered node.
     ours = {r.path for r in radios.values()}
@@ -62,20 +64,11 @@ def setUpModule():
             raise RuntimeError(f"{com} leads to {target}, a device of this machine")
 
 
-def tearDownModule():
-    for radio in radios.values():
-        radio.close()
-    if wine:
-        wine.close()
-    uncover()
-
-
-def set_clock_in_its_second(test, radio, count=1):
-    """Checks that the radio got `count` "T" commands, each on the second it names, and
-    nothing it could not read."""
-    test.assertTrue(radio.wait_for("set_clock", count, 10), radio.seen())
-    for ev in radio.seen("set_clock")[-count:]:
-        assert_on_the_second(ev)
+def set_clock_in_its_second(test, radio, before=0):
+    """Checks that the radio, which had `before` "T" commands, got one more, on the second it
+    names, and nothing it could not read."""
+    test.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == before + 1, 10), radio.seen())
+    assert_on_the_second(radio.seen("set_clock")[-1])
     test.assertFalse(radio.seen("unknown"))
 
 
@@ -105,9 +98,8 @@ class CommandLine(unittest.TestCase):
         cat, sets = len(radio.seen("cat")), len(radio.seen("set_clock"))
         status, out, err = self.run_program("--set-time", "--port", f"COM{ANSWERING}", "--force")
         self.assertEqual(status, 0, err)
-        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
+        set_clock_in_its_second(self, radio, sets)
         self.assertEqual(len(radio.seen("cat")), cat + 1)
-        set_clock_in_its_second(self, radio)
         self.assertIn(f"Radio clock set to {radio.seen('set_clock')[-1]['utc']} UTC", out)
 
     def test_failures_and_usage(self):
@@ -181,9 +173,7 @@ class Installed(unittest.TestCase):
         status, _, err = wine.run([SETUP, "/S"], timeout=120)
         if status != 0:
             raise AssertionError(f"the silent install failed ({status}): {err}")
-        cls.profile = wine.profile()
-        cls.data = os.path.join(cls.profile, DATA_FOLDER)
-        cls.prefs = os.path.join(cls.data, SETTINGS_FILE)
+        cls.home = Home(wine.profile())
 
     def setUp(self):
         self.procs = []
@@ -204,15 +194,12 @@ class Installed(unittest.TestCase):
         return self.fresh[number]
 
     def save(self, text):
-        os.makedirs(self.data, exist_ok=True)
-        for name in os.listdir(self.data):
-            os.remove(os.path.join(self.data, name))
-        with open(self.prefs, "w") as f:
+        """The settings file holds `text`, and nothing else is in the data folder."""
+        os.makedirs(self.home.data, exist_ok=True)
+        for name in os.listdir(self.home.data):
+            os.remove(os.path.join(self.home.data, name))
+        with open(self.home.prefs, "w") as f:
             f.write(text)
-
-    def entries(self):
-        with open(self.prefs) as f:
-            return dict(line.rstrip("\n").split(":", 1) for line in f if ":" in line and not line.startswith(";"))
 
     def start_window(self):
         self.procs.append(wine.start([INSTALL_DIR + "\\zorvsetime.exe"]))
@@ -270,7 +257,7 @@ class Installed(unittest.TestCase):
             time.sleep(0.5)
             xdo.screenshot(main, os.path.join(SHOTS, "windows-main-window.png"))
         self.close_and_wait(main, app)
-        self.assertEqual(self.entries(), {"version": VERSION, "serial_port": f"COM{ANSWERING}"})
+        self.assertEqual(self.home.entries(), {"version": VERSION, "serial_port": f"COM{ANSWERING}"})
 
     def test_silent_radio_opens_the_port_window_and_picking_the_radio_connects(self):
         answering = self.radio(ANSWERING)
@@ -296,7 +283,7 @@ class Installed(unittest.TestCase):
         time.sleep(2.5)
         self.assertFalse(xdo.titled(PORTS_TITLE), "the radio answered: the port window stays away")
         self.close_and_wait(main, app)
-        self.assertEqual(self.entries()["serial_port"], f"COM{ANSWERING}")
+        self.assertEqual(self.home.entries()["serial_port"], f"COM{ANSWERING}")
 
     def test_a_damaged_settings_file_is_set_aside(self):
         damaged = SETTINGS_HEADER + "[serial]\nserial_port:COM5\n"
@@ -304,12 +291,12 @@ class Installed(unittest.TestCase):
         app = self.start_window()
         main = xdo.find_window(MAIN_TITLE, START_S)
         xdo.find_window(PORTS_TITLE, 5)  # no port: the port window asks for one
-        with open(self.prefs + ".bad") as f:
+        with open(self.home.prefs + ".bad") as f:
             self.assertEqual(f.read(), damaged, "the old file kept as it was")
         # Closing the main window saves and ends the program, the port window open or not.
         xdo.close_window(main)
         self.assertEqual(app.wait(15), 0)
-        self.assertEqual(self.entries()["serial_port"], "NONE")
+        self.assertEqual(self.home.entries()["serial_port"], "NONE")
 
 class InstalledCommandLine(CommandLine):
     READS_SETTINGS = True
@@ -321,15 +308,10 @@ class InstalledCommandLine(CommandLine):
     def test_set_time_with_the_saved_port(self):
         radio = radios[ANSWERING]
         sets = len(radio.seen("set_clock"))
-        data = os.path.join(wine.profile(), DATA_FOLDER)
-        os.makedirs(data, exist_ok=True)
-        with open(os.path.join(data, SETTINGS_FILE), "w") as f:
-            f.write(prefs_text(f"COM{ANSWERING}"))
+        Home(wine.profile()).save_port(f"COM{ANSWERING}")
         status, _, err = self.run_program("--set-time", "--force")
         self.assertEqual(status, 0, err)
-        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
-        set_clock_in_its_second(self, radio)
-
+        set_clock_in_its_second(self, radio, sets)
 
     def test_the_window_program_given_options_gives_their_status(self):
         # What a scheduled task runs: no console, and the status for "Last Run Result".
@@ -339,8 +321,7 @@ class InstalledCommandLine(CommandLine):
         for port, want in ((f"COM{ANSWERING}", 0), ("COM9", 1)):
             with self.subTest(port):
                 self.assertEqual(wine.run([window, "--set-time", "--port", port, "--force"], timeout=30)[0], want)
-        self.assertTrue(wait_until(lambda: len(radio.seen("set_clock")) == sets + 1, 5))
-        set_clock_in_its_second(self, radio)
+        set_clock_in_its_second(self, radio, sets)
 
 
 class InstalledAgain(unittest.TestCase):
@@ -364,7 +345,7 @@ class InstalledAgain(unittest.TestCase):
 
 class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
-        prefs = os.path.join(wine.profile(), DATA_FOLDER, SETTINGS_FILE)
+        prefs = Home(wine.profile()).prefs
         self.assertTrue(os.path.isfile(prefs))
         entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
         folder = wine.unix_path(entry["InstallLocation"])

@@ -380,10 +380,11 @@ class App:
 
 
 class Home:
-    """A fresh home folder; knows where the program keeps its preferences."""
+    """A fresh home folder, or the one at `path` (a Wine user's profile, say); knows where the
+    program keeps its preferences."""
 
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="zorv-home-")
+    def __init__(self, path=None):
+        self.path = path or tempfile.mkdtemp(prefix="zorv-home-")
         self.data = os.path.join(self.path, DATA_FOLDER)
         self.prefs = os.path.join(self.data, SETTINGS_FILE)
 

@@ -7,7 +7,7 @@ import functools
 import os
 import subprocess
 
-from harness import BIN, wait_for, wait_until
+from harness import BIN, end, wait_for, wait_until
 
 
 def xdotool(*args, check=True):
@@ -38,16 +38,18 @@ def visible_windows():
 
 def find_window(title, timeout=10):
     """Waits for a mapped window with exactly this title and returns its id."""
-    def look():
-        out = xdotool("search", "--onlyvisible", "--name", f"^{title}$", check=False).split()
-        return int(out[0]) if out else None
-    return wait_for(look, timeout, f"window '{title}'")
+    return wait_for(lambda: next(iter(titled(title)), None), timeout, f"window '{title}'")
+
+
+def geometry(wid):
+    """(x, y, width, height) of a window, on the screen."""
+    fields = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
+    return tuple(int(fields[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def size(wid):
     """(width, height) of a window."""
-    fields = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", wid).split())
-    return int(fields["WIDTH"]), int(fields["HEIGHT"])
+    return geometry(wid)[2:]
 
 
 def colours(wid):
@@ -102,16 +104,18 @@ def pixels(wid, x, y, w, h):
     return done.stdout
 
 
-def reference_picture(argv, title, region, timeout=10):
+def reference_picture(argv, title, region, timeout=10, save=None):
     """The region (x, y, w, h) of the new window `title` that the program argv shows, once
-    drawn: the program's own window showing an expected text, to compare a real one with."""
+    drawn: the program's own window showing an expected text, to compare a real one with.
+    `save` names a file for a screenshot of the whole window, for a failure to show."""
     before = set(titled(title))
     proc = subprocess.Popen(argv)
     try:
         wid = wait_for(lambda: next(iter(set(titled(title)) - before), None), timeout, f"a new window '{title}'")
         wait_drawn(wid)
+        if save:
+            screenshot(wid, save)
         return pixels(wid, *region)
     finally:
-        proc.kill()
-        proc.wait(5)
+        end(proc)
         wait_until(lambda: set(titled(title)) <= before, 5)
