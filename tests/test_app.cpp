@@ -46,14 +46,28 @@ using testsupport::run_until;
 
 namespace {
 
+// The information window's text, as the user reads it.
+std::string notice_text()
+{
+    char* text = Information_Text_buffer->text();
+    std::string copy = text;
+    free(text);
+    return copy;
+}
+
 class App : public testsupport::AppFixture {
 protected:
-    // Runs the program's loop with its tick until the watchdog has expired.
-    static void until_watchdog_expires()
+    // Runs the program's loop with its tick until `pred` holds or the time is up.
+    static bool ticking_until(const std::function<bool()>& pred, double seconds)
     {
         if (!Fl::has_timeout(Process_One_Second_Freq_Update))
             Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
-        ASSERT_TRUE(run_until([] { return Waiting_for_Response == 0; }, 5));
+        return run_until(pred, seconds);
+    }
+    // Runs the program's loop with its tick until the watchdog has expired.
+    static void until_watchdog_expires()
+    {
+        ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 5));
         Fl::wait(0.05);
     }
 };
@@ -176,10 +190,8 @@ TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
         PtyRadio* chosen;
         PtyRadio* other;
     };
-    size_t sent_to_a = 0, sent_to_b = 0;
     for (Step s : {Step{&a, &b}, Step{&b, &a}, Step{&a, &b}}) {
-        size_t& chosen_had = s.chosen == &a ? sent_to_a : sent_to_b;
-        size_t& other_had = s.chosen == &a ? sent_to_b : sent_to_a;
+        const size_t chosen_had = s.chosen->commands().size(), other_had = s.other->commands().size();
         pick(s.chosen->path());
         EXPECT_EQ(progstatus.serial_port, s.chosen->path());
         Set_Time_Button_CB();
@@ -187,7 +199,6 @@ TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
         ASSERT_EQ(got.size(), chosen_had + 2);
         EXPECT_EQ(got[chosen_had].bytes, "L0000000000");
         EXPECT_TRUE(testsupport::on_the_second(got[chosen_had + 1]));
-        chosen_had = got.size();
         EXPECT_EQ(s.other->commands().size(), other_had) << "nothing reaches the other radio";
     }
 }
@@ -221,7 +232,7 @@ TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
     EXPECT_EQ(progstatus.serial_port, "NONE");
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(serial.CheckPort(radio.path())) << "free for other programs";
-    EXPECT_EQ(std::string(Information_Text_buffer->text()).rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u)
+    EXPECT_EQ(notice_text().rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u)
         << "the connecting notice showed again";
     Set_Time_Button_CB();
     EXPECT_EQ(radio.read_quiet(50), "") << "nothing more reaches the released radio";
@@ -240,7 +251,7 @@ TEST_F(App, EachAttemptShowsTheConnectingNoticeAfresh)
     for (int attempt = 0; attempt < 2; ++attempt) {
         Place_uBITX_Into_CAT_Mode();
         EXPECT_TRUE(infowin->visible());
-        const std::string text = Information_Text_buffer->text();
+        const std::string text = notice_text();
         EXPECT_EQ(text.rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
         EXPECT_NE(text.find("\n\n"), std::string::npos) << text;
@@ -266,7 +277,7 @@ TEST_F(App, ClosingTheMainWindowSavesAndEndsTheProgram)
     EXPECT_EQ(loaded.serial_port, "/dev/ttyUSB7");
 
     // What would show a window otherwise: the watchdog's verdict, a press, a notice.
-    Process_One_Second_Freq_Update(nullptr);
+    get_message(nullptr);
     Set_Time_Button_CB();
     Show_Notice("late", Notice::Stays);
     testsupport::run_for(0.1);
@@ -433,15 +444,6 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     EXPECT_TRUE(holder.IsOpen());
 }
 
-// The information window's text, as the user reads it.
-std::string notice_text()
-{
-    char* text = Information_Text_buffer->text();
-    std::string copy = text;
-    free(text);
-    return copy;
-}
-
 // Every press is answered: the second the radio's clock was set to, in a notice that goes by
 // itself, or that stays while this computer's clock is not known to be right.
 TEST_F(App, SetTimeSaysWhatItSetInANotice)
@@ -496,7 +498,7 @@ TEST_F(App, ANoticeThatStaysIsLeftToTheUser)
     testsupport::run_for(0.1);
     Show_Notice("second", Notice::Stays);
     Waiting_for_Response = 1;
-    Process_One_Second_Freq_Update(nullptr);
+    get_message(nullptr); // the watchdog's verdict
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
     EXPECT_TRUE(infowin->visible());
     EXPECT_EQ(notice_text(), "second");
@@ -574,8 +576,13 @@ TEST_F(App, MainWindowKeysAndClicks)
         key(mainwin, k.keysym, k.text, k.state);
         EXPECT_EQ(presses, k.presses) << k.what;
     }
+    // The middles of the button and of the clock, wherever the layout puts them.
+    const int set_x = Set_Time_Button->x() + Set_Time_Button->w() / 2,
+              set_y = Set_Time_Button->y() + Set_Time_Button->h() / 2;
+    const int clock_x = Time_Display->x() + Time_Display->w() / 2,
+              clock_y = Time_Display->y() + Time_Display->h() / 2;
     presses = 0;
-    click(40, 14, FL_LEFT_MOUSE);
+    click(set_x, set_y, FL_LEFT_MOUSE);
     EXPECT_EQ(presses, 1) << "a click on Set Time";
     EXPECT_FALSE(commswin->visible());
 
@@ -584,8 +591,8 @@ TEST_F(App, MainWindowKeysAndClicks)
         std::function<void()> act;
     };
     const Way ways[] = {
-        {"right-click on the clock", [&] { click(200, 14, FL_RIGHT_MOUSE); }},
-        {"right-click on Set Time", [&] { click(40, 14, FL_RIGHT_MOUSE); }},
+        {"right-click on the clock", [&] { click(clock_x, clock_y, FL_RIGHT_MOUSE); }},
+        {"right-click on Set Time", [&] { click(set_x, set_y, FL_RIGHT_MOUSE); }},
         {"P", [&] { key(mainwin, 'p', "p"); }},
         {"Shift+P", [&] { key(mainwin, 'p', "P", FL_SHIFT); }},
     };
@@ -598,7 +605,7 @@ TEST_F(App, MainWindowKeysAndClicks)
     }
 
     // A click on the clock (to copy its text, say) leaves the keys as they were.
-    click(200, 14, FL_LEFT_MOUSE);
+    click(clock_x, clock_y, FL_LEFT_MOUSE);
     presses = 0;
     key(mainwin, FL_Enter, "\r");
     EXPECT_EQ(presses, 1) << "Enter after a click on the clock";
@@ -670,14 +677,6 @@ TEST_F(App, WindowsCarryTheMenuEntrysClassAndTheProgramsIcon)
         EXPECT_EQ(differing, 0) << "pixels of the 32x32 icon that differ from the menu's (-1: none that size)";
         w->hide();
     }
-}
-
-// Runs the program's loop with its tick until `pred` holds or the time is up.
-bool ticking_until(const std::function<bool()>& pred, double seconds)
-{
-    if (!Fl::has_timeout(Process_One_Second_Freq_Update))
-        Fl::add_timeout(0.0, Process_One_Second_Freq_Update);
-    return run_until(pred, seconds);
 }
 
 // A radio that answered, then is unplugged: the next tick sees it, lets go of the port and
