@@ -34,7 +34,7 @@ constexpr int64_t LAST_U32_SECOND = 4294967295;   // 2106-02-07 06:28:15 UTC
 class Past2038 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { make_windows(); }
-    void SetUp() override { testsupport::script_kernel_clock({TIME_OK, STA_PLL, 2000, 40000}); }
+    void SetUp() override { testsupport::script_kernel_clock(testsupport::SYNCHRONISED); }
     void TearDown() override
     {
         testsupport::restore_utc_clock();

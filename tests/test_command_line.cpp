@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -37,9 +38,9 @@ using testsupport::PtyRadio;
 
 namespace {
 
-const KernelClock SYNCHRONISED{TIME_OK, STA_PLL, 2000, 40000};
-const KernelClock UNSYNCHRONISED{TIME_ERROR, STA_UNSYNC, 16000000, 16000000};
-const KernelClock UNKNOWN{-1, 0, 0, 0};
+using testsupport::SYNCHRONISED;
+using testsupport::UNKNOWN;
+using testsupport::UNSYNCHRONISED;
 
 struct Outcome {
     int status;
@@ -271,9 +272,6 @@ class HeldElsewhere {
 public:
     explicit HeldElsewhere(const std::string& port, bool locked = true)
     {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            throw std::runtime_error("no pipe");
         pid = fork();
         if (pid == 0) {
             // Holding this port alone, not the test's others.
@@ -284,19 +282,15 @@ public:
             execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
             _exit(1);
         }
-        close(ready[1]);
-        char c;
-        (void)!read(ready[0], &c, 1); // the end of the file: the child is starting sleep
-        close(ready[0]);
-        // The system names it once sleep has started.
+        // The system names it once sleep has started, with the port held.
         for (int tries = 0; tries < 200 && comm() != "sleep"; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (comm() != "sleep") {
+            stop();
+            throw std::runtime_error("the holder did not start: it could not open or lock " + port);
+        }
     }
-    ~HeldElsewhere()
-    {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    ~HeldElsewhere() { stop(); }
     // As the system shows it.
     std::string named() const { return "sleep (process " + std::to_string(pid) + ")"; }
     std::string comm() const
@@ -307,6 +301,11 @@ public:
     }
 
 private:
+    void stop()
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     pid_t pid;
 };
 

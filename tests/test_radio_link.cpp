@@ -133,9 +133,13 @@ TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
 {
     using comport::OpenError;
     const std::string port = "/nonexistent/ttyUSB0";
+    // With what the system said, where it said it: its words for a failure of no known kind,
+    // and who holds a busy port.
     struct Case {
         OpenError why;
         std::string text;
+        int os_error = 0;
+        std::vector<platform::PortHolder> holders = {};
     };
     const Case cases[] = {
         {OpenError::Ok, ""},
@@ -147,31 +151,23 @@ TEST(RadioLinkTexts, WhyAPortCannotBeUsedSaysWhatToDo)
         {OpenError::Failed, port + " could not be opened: unplug the radio's USB cable, plug it back in and try again."},
         {OpenError::BadPath, port + " cannot lead to a serial port: the path is too long or its links go round in a "
                                     "loop; check it."},
+        {OpenError::Failed,
+         port + " could not be opened (Input/output error): unplug the radio's USB cable, plug it back in and try "
+                "again.",
+         EIO},
+        {OpenError::Busy, port + " is in use by zorvsetime (process 4242): close that program, then try again.", 0,
+         {{4242, "zorvsetime"}}},
+        {OpenError::Busy,
+         port + " is in use by minicom (process 17), zorvsetime (process 4242) and \\x1b[2Jx (process 4243): "
+                "close those programs, then try again.",
+         0, {{17, "minicom"}, {4242, "zorvsetime"}, {4243, "\x1b[2Jx"}}},
+        {OpenError::Denied,
+         "Permission denied for " + port + ": add your user to the dialout group (sudo adduser $USER dialout), "
+                                           "then log in again.",
+         EACCES},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(open_error_text(c.why, port), c.text) << int(c.why);
-
-    // What the system said, where it said it: its words for a failure of no known kind, and
-    // who holds a busy port.
-    struct Detail {
-        OpenError why;
-        int os_error;
-        std::vector<platform::PortHolder> holders;
-        std::string text;
-    };
-    const Detail details[] = {
-        {OpenError::Failed, EIO, {}, port + " could not be opened (Input/output error): unplug the radio's USB "
-                                     "cable, plug it back in and try again."},
-        {OpenError::Busy, 0, {{4242, "zorvsetime"}}, port + " is in use by zorvsetime (process 4242): close that "
-                                                     "program, then try again."},
-        {OpenError::Busy, 0, {{17, "minicom"}, {4242, "zorvsetime"}, {4243, "\x1b[2Jx"}},
-         port + " is in use by minicom (process 17), zorvsetime (process 4242) and \\x1b[2Jx (process 4243): "
-         "close those programs, then try again."},
-        {OpenError::Denied, EACCES, {}, "Permission denied for " + port + ": add your user to the dialout group "
-                                        "(sudo adduser $USER dialout), then log in again."},
-    };
-    for (const Detail& d : details)
-        EXPECT_EQ(open_error_text(d.why, port, d.os_error, d.holders), d.text) << d.text;
+        EXPECT_EQ(open_error_text(c.why, port, c.os_error, c.holders), c.text) << c.text;
 }
 
 TEST(RadioLinkTexts, NamesAreShownOnOneLine)

@@ -108,7 +108,7 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        testsupport::script_kernel_clock({TIME_OK, STA_PLL, 2000, 40000});
+        testsupport::script_kernel_clock(testsupport::SYNCHRONISED);
     }
 };
 

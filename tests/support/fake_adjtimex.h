@@ -6,6 +6,8 @@
 // the test says, whatever the machine's clock is doing.
 #pragma once
 
+#include <sys/timex.h>
+
 namespace testsupport {
 
 // What the kernel answers: the call's result (a TIME_* state, or -1), the status bits and
@@ -16,6 +18,12 @@ struct KernelClock {
     long esterror_us;
     long maxerror_us;
 };
+
+// The states the tests use most: kept by NTP to 2 ms; never synchronised; a kernel that
+// keeps no such state.
+inline const KernelClock SYNCHRONISED{TIME_OK, STA_PLL, 2000, 40000};
+inline const KernelClock UNSYNCHRONISED{TIME_ERROR, STA_UNSYNC, 16000000, 16000000};
+inline const KernelClock UNKNOWN{-1, 0, 0, 0};
 
 // Every later call answers this. Until the first script the call fails, as where the
 // kernel keeps no such state.
