@@ -135,7 +135,7 @@ PriorityHad RealtimePriority::take(int64_t within_ns)
     if (r < 0) {
         had.way = PriorityWay::Normal;
         if (r == -ETIMEDOUT)
-            had.why_not = "RealtimeKit did not answer within " + std::to_string(within_ns / 1000000) + " ms";
+            had.why_not = "RealtimeKit did not answer in time";
         else if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
                  sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
             had.why_not = "RealtimeKit is not running";
