@@ -180,7 +180,7 @@ def offsets_table():
     for load_name, load in loads:
         for way, runner, bus in ways:
             with bus() as address:
-                env = address if isinstance(address, dict) else dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
+                env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address) if isinstance(address, str) else dict(address)
                 before = os.getloadavg()[0]
                 with load():
                     window = window_path(runner, env, 0 if naive else PRESSES)
@@ -209,12 +209,12 @@ def offsets_table():
     print("%-40s %25s   %s" % ("naive (send time() now), idle", "", summary(naive)))
     print("How each row's waits had their priority")
     for name, ways_said in had:
-        print("  %-40s %s" % (name, ways_said))
+        print("  %-42s %s" % (name, ways_said))
     print("CPU time, ms")
-    print("%-46s %s" % ("", " median     p95     max"))
+    print("%-50s %s" % ("", " median     p95     max"))
     started = start_cpu()
     for name, values in cpu_rows + [("--version per run (starting alone), idle", started)]:
-        print("%-46s %s" % (name, summary(values)))
+        print("%-50s %s" % (name, summary(values)))
     print("--set-time beyond starting, idle, own right: %.3f ms (medians)" % (statistics.median(cpu_rows[1][1]) -
                                                                              statistics.median(started)))
     print("Port scan of the private /dev: %s ms (%s)" % (scan[0], " ".join(scan[1:])))
