@@ -65,6 +65,16 @@ bool has_own_right()
     return syscall(SYS_capget, &header, data) == 0 && (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32)));
 }
 
+// The bus's answer when nothing serves RealtimeKit's name and it cannot be started for it:
+// not installed, stopped and masked, or failing to start.
+bool not_running(const sd_bus_error& error)
+{
+    const std::string name = error.name ? error.name : "";
+    return sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+           name.rfind("org.freedesktop.DBus.Error.Spawn.", 0) == 0 || name.rfind("org.freedesktop.systemd1.", 0) == 0;
+}
+
 } // namespace
 
 struct RealtimePriority::State {
@@ -136,8 +146,7 @@ PriorityHad RealtimePriority::take(int64_t within_ns)
         had.way = PriorityWay::Normal;
         if (r == -ETIMEDOUT)
             had.why_not = "RealtimeKit did not answer in time";
-        else if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-                 sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+        else if (not_running(error))
             had.why_not = "RealtimeKit is not running";
         else
             had.why_not = std::string("RealtimeKit refused (") + (error.message ? error.message : strerror(-r)) + ")";
