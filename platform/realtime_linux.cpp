@@ -41,6 +41,9 @@ std::string limit_realtime_cpu()
 {
     rlimit now{}, want{rlim_t(REALTIME_CPU_LIMIT_US), rlim_t(REALTIME_CPU_LIMIT_US)};
     if (getrlimit(RLIMIT_RTTIME, &now) == 0) {
+        // Set already, as tight (a service's LimitRTTIME=, whose filter may refuse setrlimit).
+        if (now.rlim_cur <= want.rlim_cur && now.rlim_max <= want.rlim_max)
+            return "";
         if (now.rlim_max != RLIM_INFINITY && now.rlim_max < want.rlim_max)
             want.rlim_max = now.rlim_max;
         if (now.rlim_cur != RLIM_INFINITY && now.rlim_cur < want.rlim_max)

@@ -147,6 +147,9 @@ class AutoSetOnDebian(unittest.TestCase):
         plugged = self.plug()
         report("plug-in to \"T\"", self.wait_for_set(before + 1)["at"] - plugged)
         self.quiet()
+        # The service's own right to the lowest real-time priority, for the wait's last moments.
+        self.assertIn("Waited for the second at real-time priority (own right)",
+                      self.vm.check("journalctl -q -o cat -u 'zorvsetime-set-time@*' -n 20"))
 
         # Another adapter of the same make takes ttyUSB0 while the radio is out.
         before = len(self.sets())
