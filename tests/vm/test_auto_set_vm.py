@@ -236,8 +236,11 @@ class AutoSetOnDebian(unittest.TestCase):
         # A user without a right of its own, whom polkit lets RealtimeKit serve; then with
         # RealtimeKit stopped and kept from starting on demand.
         run = "setpriv --reuid ztest --regid ztest --init-groups zorvsetime --set-time --force --port " + RADIO_LINK
-        cases = [("systemctl start rtkit-daemon", r"Waited for the second at real-time priority \(granted by "
-                                                  r"RealtimeKit\)"),
+        # polkit already running, as on a desktop: started on demand, its first answer would
+        # come seconds late on this emulated machine.
+        cases = [("systemctl start polkit rtkit-daemon && busctl get-property org.freedesktop.RealtimeKit1 "
+                  "/org/freedesktop/RealtimeKit1 org.freedesktop.RealtimeKit1 RTTimeUSecMax",
+                  r"Waited for the second at real-time priority \(granted by RealtimeKit\)"),
                  ("systemctl mask --now rtkit-daemon", r"Waited for the second at normal priority: RealtimeKit \S")]
         try:
             for setup, said in cases:
