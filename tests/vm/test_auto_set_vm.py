@@ -245,6 +245,17 @@ class AutoSetOnDebian(unittest.TestCase):
         try:
             for setup, said in cases:
                 self.vm.check(setup)
+                if "start" in setup:
+                    # What RealtimeKit's answer takes here, whole commands timed (as ztest, with
+                    # the CPU bound it asks for): a property read, and a grant for busctl itself.
+                    busctl = ("setpriv --reuid ztest --regid ztest --init-groups prlimit --rttime=100000 sh -c 'exec "
+                              "busctl {} org.freedesktop.RealtimeKit1 /org/freedesktop/RealtimeKit1 "
+                              "org.freedesktop.RealtimeKit1 {}' >/dev/null")
+                    for what, verb, member in (("a property read", "get-property", "RTTimeUSecMax"),
+                                               ("a grant", "call", "MakeThreadRealtime tu $$ 1")):
+                        ms = self.vm.check("s=$(date +%s%N); " + busctl.format(verb, member) +
+                                           "; echo $(( ($(date +%s%N) - s) / 1000000 ))")
+                        report("RealtimeKit, %s by busctl, the whole command" % what, float(ms.strip()) / 1000)
                 before = len(self.sets())
                 status, out = self.vm.run(run)
                 self.assertEqual(status, 0, out)
