@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/auto_set.h"
+#include "cli/machine_path.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/session.h"
@@ -289,6 +290,11 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
 int command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                  Saved_Port_Reader saved_port)
 {
+    // The Windows installer's and uninstaller's own option, left out of --help: a user has
+    // the installer's PATH choice instead.
+    if (argc == 3 && std::string(argv[1]) == "--machine-path" &&
+        (std::string(argv[2]) == "add" || std::string(argv[2]) == "remove"))
+        return machine_path(std::string(argv[2]) == "add", out, err);
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
