@@ -297,6 +297,16 @@ class Installed(unittest.TestCase):
             self.assertEqual(strings["OriginalFilename"], name, name)
             self.assertIn("GNU GPL version 3 or later", strings["LegalCopyright"], name)
 
+    def test_the_readme_is_for_windows(self):
+        with open(os.path.join(self.dir, "README.txt"), "rb") as f:
+            text = f.read()
+        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "Windows line ends")
+        text = text.decode()
+        self.assertTrue(text.startswith(f"{PRODUCT} {VERSION} for Windows\r\n"))
+        # It names no file that is not shipped: no links, no pictures, no developer commands.
+        for absent in ("](", ".png", ".md", ".ci/", "sudo"):
+            self.assertNotIn(absent, text)
+
     def test_the_folder_is_on_path_and_zorvsetime_runs_from_anywhere(self):
         self.assertEqual(machine_path(), original_path[1] + ";" + INSTALL_DIR, "one entry added, at the end")
         self.assertEqual(zorvsetime_elsewhere(), (0, f"zorvsetime {VERSION}\n"))
