@@ -49,8 +49,10 @@ std::string help_text(bool have_settings)
                       "                  its clock is synchronised\n";
     text += "  --list-ports    list the serial ports that can be opened now, and their devices\n";
     if (auto_set_available())
-        text += "  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
-                "                  a udev rule for the adapter behind --port PATH (or the saved port)\n"
+        text += std::string("  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
+                            "                  a udev rule for the adapter behind --port PATH") +
+                (have_settings ? " (or the saved port)" : "") +
+                "\n                  and the radio set now (with --force even if the clock is not synchronised)\n"
                 "  --every MINUTES with --auto-set on: set it again that often while it stays plugged in\n"
                 "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
                 "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n";
@@ -152,8 +154,11 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
         return "give one of --set-time, --list-ports and --auto-set";
     if (o.every && o.auto_set != "on")
         return "--every goes with --auto-set on";
-    if (!o.auto_set.empty() && (o.force || (o.has_port && o.auto_set == "status")))
-        return std::string(o.force ? "--force" : "--port") + " does not go with --auto-set " + o.auto_set;
+    if (!o.auto_set.empty() && ((o.force && o.auto_set != "on") || (o.has_port && o.auto_set == "status")))
+        return std::string(o.force && o.auto_set != "on" ? "--force" : "--port") + " does not go with --auto-set " +
+               o.auto_set;
+    if (o.auto_set == "on" && !o.has_port && !have_settings)
+        return "--auto-set on needs --port PATH here";
     if (!o.auto_set.empty())
         return "";
     if (!o.set_time && (o.has_port || o.force))
@@ -309,12 +314,13 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
         const AutoSetRequest request{o.auto_set == "on"    ? AutoSetRequest::On
                                      : o.auto_set == "off" ? AutoSetRequest::Off
                                                            : AutoSetRequest::Status,
-                                     o.port, o.every};
+                                     o.port, o.every, o.force};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
-        auto set_now = [&](const std::string& port, std::ostream& e) {
+        auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
             Options s;
             s.set_time = s.has_port = true;
             s.port = port;
+            s.force = force;
             return set_time(s, out, e, saved_port);
         };
         return auto_set(request, out, err, auto_set_places(), auto_set_system(saved, set_now));
