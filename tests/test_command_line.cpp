@@ -87,6 +87,9 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
         {{"--auto-set"}, "option '--auto-set' needs on, off or status"},
         {{"--auto-set", "yes"}, "option '--auto-set' takes on, off or status, not 'yes'"},
+        {{"--auto-set=yes"}, "option '--auto-set' takes on, off or status, not 'yes'"},
+        {{"--auto-set=on", "--every=0"}, "option '--every' takes a number of minutes from 1 to 1440"},
+        {{"--help=yes"}, "unknown option '--help=yes'; did you mean '--help'?"},
         {{"--auto-set", "on", "--every", "0"}, "option '--every' takes a number of minutes from 1 to 1440"},
         {{"--auto-set", "on", "--every", "1441"}, "option '--every' takes a number of minutes from 1 to 1440"},
         {{"--auto-set", "on", "--every", "5m"}, "option '--every' takes a number of minutes from 1 to 1440"},
@@ -143,7 +146,7 @@ TEST_F(CommandLine, WithoutSettingsSetTimeAndAutoSetNeedAPort)
     }
     Outcome help = run({"--help"}, nullptr);
     EXPECT_NE(help.out.find("needed with --set-time"), std::string::npos) << help.out;
-    EXPECT_EQ(help.out.find("or the saved port"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("saved"), std::string::npos) << "no saved port to promise here:\n" << help.out;
 }
 
 TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
@@ -158,7 +161,8 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
     ASSERT_TRUE(std::regex_match(r.out, m,
                                  std::regex("System clock synchronised, estimated error 2 ms\n"
                                             "Radio clock set to (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC; "
-                                            "the command was written \\d+\\.\\d\\d ms after that second began\n")))
+                                            "the command was written \\d+\\.\\d\\d ms after that second began\n"
+                                            "Waited for the second at [^\n]*priority[^\n]*\n")))
         << r.out;
     ASSERT_EQ(got.size(), 22u) << got;
     EXPECT_EQ(got.substr(0, 11), "L0000000000");
