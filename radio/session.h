@@ -79,6 +79,7 @@ struct SetResult {
     time_t second;             // the second named (Sent), or the last one tried
     platform::UtcTime written; // Sent: when the write ended, on `clock`
     Failure failure;
+    platform::PriorityHad priority = {}; // how the wait for the second had its priority
 };
 
 class RadioSession {
