@@ -109,7 +109,7 @@ const Option OPTIONS[] = {
          const std::string port = std::string(PORT) + " PATH" + (f.have_settings ? " (or the saved port)" : "");
          return std::vector<HelpLine>{
              {"on", "(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind " +
-                        port},
+                        port + ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
              {"off", std::string("(as root) remove the rule for the adapter behind ") + PORT + " PATH, or all"},
              {"status", "list the adapters chosen, and whether one is plugged in now"}};
      }},
@@ -239,8 +239,12 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
         return std::string("give one of ") + SET_TIME + ", " + LIST_PORTS + " and " + AUTO_SET;
     if (o.every && o.auto_set != "on")
         return std::string(EVERY) + " goes with " + AUTO_SET + " on";
-    if (!o.auto_set.empty() && (o.force || (o.has_port && o.auto_set == "status")))
-        return std::string(o.force ? FORCE : PORT) + " does not go with " + AUTO_SET + " " + o.auto_set;
+    // --force goes with on as with --set-time: for the radio's setting now.
+    if (!o.auto_set.empty() && ((o.force && o.auto_set != "on") || (o.has_port && o.auto_set == "status")))
+        return std::string(o.force && o.auto_set != "on" ? FORCE : PORT) + " does not go with " + AUTO_SET + " " +
+               o.auto_set;
+    if (o.auto_set == "on" && !o.has_port && !have_settings)
+        return std::string(AUTO_SET) + " on needs " + PORT + " PATH here";
     if (!o.auto_set.empty())
         return "";
     if (!o.set_time && (o.has_port || o.force))
@@ -402,12 +406,13 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
         const AutoSetRequest request{o.auto_set == "on"    ? AutoSetRequest::On
                                      : o.auto_set == "off" ? AutoSetRequest::Off
                                                            : AutoSetRequest::Status,
-                                     o.port, o.every};
+                                     o.port, o.every, o.force};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
-        auto set_now = [&](const std::string& port, std::ostream& e) {
+        auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
             Options s;
             s.set_time = s.has_port = true;
             s.port = port;
+            s.force = force;
             return set_time(s, out, e, saved_port);
         };
         return auto_set(request, out, err, auto_set_places(), auto_set_system(saved, set_now));
