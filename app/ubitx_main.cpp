@@ -410,7 +410,7 @@ void get_message(void*)
     if (still_listening(answer))
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     if (answer == Answer::Answered && before == Answer::Waiting)
-        auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_sysroot, scan_udev_data, "", ""});
+        auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_dir, scan_sysroot, scan_udev_data, "", ""});
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
     if (answer == Answer::Answered && before == Answer::Waiting)

@@ -175,7 +175,7 @@ TEST_F(OneOwner, TheWindowSetsAPlugInSetRadioOnceItAnswers)
         tree.udev_record(udev, "ttyUSB1", props, {});
         PtyRadio radio;
         ASSERT_EQ(symlink(radio.path().c_str(), (dev + "/ttyUSB1").c_str()), 0);
-        EXPECT_EQ(auto_set_chosen(dev + "/ttyUSB1", AutoSetPlaces{sys, udev, "", ""}), c.chosen);
+        EXPECT_EQ(auto_set_chosen(dev + "/ttyUSB1", AutoSetPlaces{dev, sys, udev, "", ""}), c.chosen);
 
         init_port_combos(dev, sys, udev);
         pick(dev + "/ttyUSB1");
