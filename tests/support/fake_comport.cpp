@@ -113,9 +113,9 @@ bool write(Handle, const void*, uint32_t n, uint32_t* done)
 bool close(Handle)
 {
     script.calls.push_back("close");
+    if (script.close_os_error)
+        script.os_error = script.close_os_error;
     return true;
 }
-
-void sleep_ms(uint32_t) {}
 
 } // namespace comport
