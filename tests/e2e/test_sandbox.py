@@ -105,7 +105,9 @@ def without_user_namespaces(argv, uid):
             os._exit(121)
     os.close(go_r)
     os.close(ready_w)
-    os.read(ready_r, 1)
+    if not os.read(ready_r, 1):  # it ended without a namespace
+        _, status = os.waitpid(pid, 0)
+        return os.waitstatus_to_exitcode(status)
     for kind in ("uid_map", "gid_map"):
         with open(f"/proc/{pid}/{kind}", "w") as f:
             f.write(f"0 0 1\n{uid} {uid} 1\n")
