@@ -159,7 +159,7 @@ TEST(OnTheSecondTest, ASecondOtherThanTheCallersIsNoReasonToSendLate)
         if (got.result == OnTheSecond::Sent) {
             EXPECT_GE(at.sec, got.second) << step << ": not before it";
         }
-        EXPECT_GE(got.second, start.sec) << step << ": the boundary just passed at the latest";
+        EXPECT_GE(got.second, start.sec) << step << ": the boundary just passed at the earliest";
         EXPECT_LE(got.second, start.sec + ON_THE_SECOND_TRIES) << step << ": a boundary of the clock as it reads";
     }
 }
