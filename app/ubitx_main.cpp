@@ -47,6 +47,9 @@ bool Program_Ending = false;
 // (it takes down the connecting notice).
 static bool result_shown = false;
 
+// How the last press's wait had its priority, for the clock's tooltip ("" before any press).
+static std::string last_press_priority;
+
 // What the start-up scan found; the port window explains itself from it.
 static std::vector<PortFound> ports_found;
 
@@ -112,11 +115,12 @@ void Process_One_Second_Freq_Update(void*)
     // Hovering over the clock tells whether this computer's time is worth copying, how the
     // radio is connected and how to reach the port window. One buffer for good: a tooltip
     // on screen keeps pointing at it.
-    static char clock_tip[600];
-    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\nRight-click here or press %c to choose the radio's port",
+    static char clock_tip[900];
+    const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
+    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\n%sRight-click here or press %c to choose the radio's port",
              clock_health_text(platform::clock_health()).c_str(),
              label_text(connection_text(progstatus.serial_port, answer_state(), session_failure())).c_str(),
-             toupper(PORT_WINDOW_KEY));
+             label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
@@ -268,15 +272,20 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     // this thread blocks meanwhile). A machine too busy to wake in time sends nothing.
     last_time = static_cast<time_t>(clock().sec);
     const SetResult set = set_clock_at_next_second(last_time, clock);
+    // A press with no port to send on never waited (written stays zero).
+    const bool waited = set.outcome != SetResult::Failed || set.written.sec != 0;
+    const std::string priority = waited ? priority_text(set.priority) : "";
+    if (!priority.empty())
+        last_press_priority = priority;
     if (set.outcome != SetResult::Sent)
-        return {false, as_sentence(failure_text(set.failure)), Notice::Stays};
+        return {false, as_sentence(failure_text(set.failure)), Notice::Stays, priority};
     current_time = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
     const platform::ClockHealth health = platform::clock_health();
     const bool doubtful = health.state == platform::ClockHealth::NotSynchronised;
-    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself};
+    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself, priority};
 }
 
 void Set_Time_Button_CB()

@@ -106,9 +106,11 @@ struct Set_Time_Result {
     bool sent;          // the command went out
     std::string notice; // one sentence: the second the radio was set to, or what went wrong
     Notice how;         // a failure or a doubtful clock stays until the user closes it
+    std::string priority; // how its wait had its priority (priority_text); "" without a wait
 };
 // The press without its windows: waits for the next UTC second to begin and sends it to the
-// radio at once (`clock`: tests hand in a scripted one).
+// radio at once (`clock`: tests hand in a scripted one). The clock's tooltip says from then
+// on how the wait had its priority.
 Set_Time_Result set_radio_clock(Utc_Clock clock = platform::utc_time);
 // Stores the port list's shown port as the saved port, under a name that survives
 // renumbering (its serial/by-id/ or serial/by-path/ link) where it has one.

@@ -3,7 +3,8 @@
 
 // Drives the window's "Set Time" path, then a naive sender, against a radio on the given
 // port; the radio reports when each command arrived, and this program when it wrote each
-// one. Also times the port scan and the CPU each press costs.
+// one and how its wait had its priority. Also times the port scan and the CPU each press
+// costs.
 #include <FL/Fl.H>
 
 #include <chrono>
@@ -14,17 +15,19 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: bench_set_time PORT PRESSES\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: bench_set_time PORT PRESSES NAIVE-SENDS\n");
         return 2;
     }
     int presses = atoi(argv[2]);
+    int naive = atoi(argv[3]);
 
     make_windows();
     auto t0 = std::chrono::steady_clock::now();
@@ -59,12 +62,13 @@ int main(int argc, char** argv)
             printf("press_written_ms %.3f\n", double(set.written.sec - set.second) * 1e3 + set.written.nsec / 1e6);
         else
             printf("press_not_sent %d\n", int(set.outcome));
+        printf("press_priority %s\n", priority_text(set.priority).c_str());
     }
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");
     fflush(stdout);
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < naive; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
         Send_RT_Serial_Data_Now(Set_Clock_Command(time(nullptr)));
     }

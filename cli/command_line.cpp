@@ -341,6 +341,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     snprintf(line, sizeof(line), "Radio clock set to %s UTC; the command was written %.2f ms after that second began",
              when, double(done.sec - second) * 1000.0 + double(done.nsec) / 1e6);
     out << line << std::endl;
+    out << as_sentence(priority_text(set.priority)) << std::endl;
     return 0;
 }
 

@@ -140,8 +140,8 @@ int32_t prompt_lead_ns();
 // For a thread that lives only to meet one deadline: makes it wake and run as promptly as
 // the system allows without privileges, on the `index`th processor it may run on. Linux: no
 // timer slack, and the shortest time slice, so that its wake-up takes a busy processor at
-// once instead of at the next tick; Windows: a time-critical thread priority. What the
-// system refuses (a service's system-call filter) is left as it was.
+// once instead of at the next tick. What the system refuses (a service's system-call filter)
+// is left as it was. The priority of its last moments is platform/realtime.h's.
 void make_thread_prompt(int index);
 
 // Blocks the calling thread for `ms` milliseconds, resuming after signals.

@@ -5,6 +5,7 @@
 // kernel's clock state from adjtimex.
 
 #include "platform/platform.h"
+#include "platform/sched_attr_linux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -547,18 +548,11 @@ void make_thread_prompt(int index)
     // The scheduler lets a woken thread take a busy processor at once only when its time
     // slice is shorter than the running one's; a thread may shorten its own (Linux 6.12 on;
     // older kernels ignore it). A real-time policy set from outside is kept.
-    struct Attr {
-        uint32_t size, policy;
-        uint64_t flags;
-        int32_t nice;
-        uint32_t priority;
-        uint64_t runtime, deadline, period;
-    } attr{};
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == SCHED_OTHER) {
-        attr.size = sizeof attr;
+    SchedAttr attr;
+    if (get_sched_attr(&attr) && attr.policy == SCHED_OTHER) {
         attr.flags = 0;
         attr.runtime = 100000; // ns: the shortest the kernel takes
-        syscall(SYS_sched_setattr, 0, &attr, 0);
+        set_sched_attr(attr);
     }
 }
 

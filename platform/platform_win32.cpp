@@ -216,8 +216,8 @@ int processor_count()
 
 int32_t prompt_lead_ns()
 {
-    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread is not
-    // interrupted by ordinary ones while it watches.
+    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread
+    // (platform/realtime.h) is not interrupted by ordinary ones while it watches.
     return 2000000;
 }
 
@@ -230,8 +230,6 @@ void make_thread_prompt(int index)
                 SetThreadAffinityMask(GetCurrentThread(), bit);
                 break;
             }
-    // Within the normal priority class: no privilege needed.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void sleep_ms(uint32_t ms)

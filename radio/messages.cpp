@@ -247,6 +247,22 @@ std::string clock_set_text(time_t second, const platform::ClockHealth& health)
     return text;
 }
 
+std::string priority_text(const platform::PriorityHad& had)
+{
+    const std::string waited = "waited for the second at ";
+    switch (had.way) {
+    case platform::PriorityWay::OwnRight:
+        return waited + "real-time priority (own right)";
+    case platform::PriorityWay::RealtimeKit:
+        return waited + "real-time priority (granted by RealtimeKit)";
+    case platform::PriorityWay::TimeCritical:
+        return waited + "time-critical priority";
+    case platform::PriorityWay::Normal:
+        break;
+    }
+    return waited + "normal priority" + (had.why_not.empty() ? "" : ": " + printable(had.why_not));
+}
+
 std::string no_display_text()
 {
     return "there is no display to open the window on: to set the radio's clock without one, use "

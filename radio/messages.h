@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/realtime.h"
 #include "radio/port_scan.h"
 #include "radio/session.h"
 #include "serial/comport.h"
@@ -74,5 +75,9 @@ std::string connection_text(const std::string& port, Answer answer, const Failur
 // The window's answer to "Set Time" when the radio's clock was set to `second`: where the
 // system clock is known not to be synchronised, it says so.
 std::string clock_set_text(time_t second, const platform::ClockHealth& health);
+// How a wait for the second had its priority, to follow "The last press " in the window's
+// tooltip, or as the command line's line: "waited for the second at real-time priority (own
+// right)", or at normal priority and why.
+std::string priority_text(const platform::PriorityHad& had);
 // The window program started where there is no display.
 std::string no_display_text();

@@ -163,17 +163,17 @@ SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
         const Failure why = gone.cause == Cause::PortGone ? gone : session.not_open;
         return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
     }
-    // A scripted clock (a test's) is read in order, by the calling thread alone.
+    // A scripted clock (a test's) is read in order, by the calling thread alone, as it is.
     const OnTheSecond sent = send_on_the_second(
         current, [](time_t second) { return Send_RT_Serial_Data_Now(Set_Clock_Command(second)); }, clock,
-        clock != platform::utc_time);
+        clock != platform::utc_time ? Waiters::CallerAsItIs : Waiters::Prompt);
     switch (sent.result) {
     case OnTheSecond::Sent:
-        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}};
+        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}, sent.priority};
     case OnTheSecond::Failed:
-        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable)};
+        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable), sent.priority};
     case OnTheSecond::Late:
         break;
     }
-    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy)};
+    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy), sent.priority};
 }

@@ -95,6 +95,7 @@ struct SetResult {
     time_t second;             // the second named (Sent), or the last one tried
     platform::UtcTime written; // Sent: when the write ended, on `clock`
     Failure failure;
+    platform::PriorityHad priority = {}; // how the wait for the second had its priority
 };
 // Without an open port it returns Failed at once, with the session's failure.
 SetResult set_clock_at_next_second(time_t current, Utc_Clock clock = platform::utc_time);

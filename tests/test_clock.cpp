@@ -202,7 +202,7 @@ TEST(OnTheSecondTest, ALateWakeUpMovesOnToTheNextSecondAtMostThreeTimes)
             sent = second;
             ++sends;
             return true;
-        }, scripted_clock, true);
+        }, scripted_clock, Waiters::CallerAsItIs);
         EXPECT_EQ(got.result, c.result) << c.what;
         EXPECT_EQ(got.second, c.second) << c.what;
         EXPECT_EQ(sends, c.result == OnTheSecond::Sent ? 1 : 0) << c.what;
@@ -217,7 +217,7 @@ TEST(OnTheSecondTest, ALateWakeUpMovesOnToTheNextSecondAtMostThreeTimes)
     clock_script = {1001.0001, 1001.0003};
     clock_reads = 0;
     int tries = 0;
-    OnTheSecond failed = send_on_the_second(1000, [&](time_t) { return ++tries, false; }, scripted_clock, true);
+    OnTheSecond failed = send_on_the_second(1000, [&](time_t) { return ++tries, false; }, scripted_clock, Waiters::CallerAsItIs);
     EXPECT_EQ(failed.result, OnTheSecond::Failed);
     EXPECT_EQ(tries, 1);
 }

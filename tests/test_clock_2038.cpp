@@ -104,7 +104,8 @@ TEST_F(Past2038, CommandLineSetsTheRadioAfterTheBoundary)
     EXPECT_TRUE(testsupport::on_the_second(radio.commands().back()));
     EXPECT_TRUE(std::regex_match(out.str(), std::regex("System clock synchronised, estimated error 2 ms\n"
                                                        "Radio clock set to 2038-01-19 03:14:08 UTC; the command "
-                                                       "was written \\d+\\.\\d\\d ms after that second began\n")))
+                                                       "was written \\d+\\.\\d\\d ms after that second began\n"
+                                                       "Waited for the second at [^\n]*\n")))
         << out.str();
 }
 

@@ -155,7 +155,8 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
     ASSERT_TRUE(std::regex_match(r.out, m,
                                  std::regex("System clock synchronised, estimated error 2 ms\n"
                                             "Radio clock set to (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC; "
-                                            "the command was written \\d+\\.\\d\\d ms after that second began\n")))
+                                            "the command was written \\d+\\.\\d\\d ms after that second began\n"
+                                            "Waited for the second at [^\n]*priority[^\n]*\n")))
         << r.out;
     ASSERT_EQ(got.size(), 22u) << got;
     EXPECT_EQ(got.substr(0, 11), "L0000000000");
