@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""tests/sandbox: what a command sees in its private /dev, whose rights it runs with, and
+"""tools/sandbox: what a command sees in its private /dev, whose rights it runs with, and
 that it refuses to run at all rather than on the machine's /dev."""
 import ctypes
 import json
