@@ -28,6 +28,7 @@
 
 #include "platform/platform.h"
 #include "radio/messages.h"
+#include "serial/comport.h"
 #include "timer_template.h"
 
 namespace {
@@ -58,12 +59,6 @@ bool hex4(const std::string& value)
     return value.size() == 4 && value.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// The adapter behind a port, as udev (or else the device tree) knows it.
-struct Adapter {
-    std::string tty, description;
-    std::string vendor, model, serial, interface_num, usb_path;
-};
-
 // One chosen adapter, as its rule line matches it.
 struct Entry {
     std::string vendor, model;
@@ -72,13 +67,6 @@ struct Entry {
     std::string interface_num; // by serial: which interface of the device ("00"); may be ""
     int every = 0;
 
-    // Whether the rule's line matches the adapter, as udev will match it.
-    bool matches(const Adapter& a) const
-    {
-        return a.vendor == vendor && a.model == model &&
-               (by_serial ? a.serial == value && (interface_num.empty() || a.interface_num == interface_num)
-                          : a.usb_path == value);
-    }
     bool same_adapter(const Entry& o) const
     {
         return vendor == o.vendor && model == o.model && by_serial == o.by_serial && value == o.value &&
@@ -327,6 +315,12 @@ bool sync_timers(const std::string& folder, const RuleFile& file, std::string& w
     return changed;
 }
 
+// The adapter behind a port, as udev (or else the device tree) knows it.
+struct Adapter {
+    std::string tty, description;
+    std::string vendor, model, serial, interface_num, usb_path;
+};
+
 // The adapter's ids as udev recorded them.
 void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
 {
@@ -337,6 +331,15 @@ void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
     a.usb_path = udev.property("ID_PATH");
 }
 
+// A port that plug-in setting cannot follow, as --list-ports would show it: what it is, and
+// what to do instead.
+std::string not_an_adapter_text(const std::string& port, const std::string& what)
+{
+    return printable(port) + " is " + what + ", not a USB serial adapter: setting the radio when it is plugged in "
+                                             "works for USB serial adapters only; set it on this port with zorvsetime "
+                                             "--set-time --port " + printable(port) + ".";
+}
+
 // Fills `a` for the tty `tty`: "" when it is a USB serial adapter, else why it cannot be chosen.
 std::string read_adapter(const std::string& tty, const std::string& port, const AutoSetPlaces& places, Adapter& a)
 {
@@ -344,9 +347,8 @@ std::string read_adapter(const std::string& tty, const std::string& port, const 
     a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
     const platform::UsbDevice usb = platform::usb_device(tty, places.sysroot);
     if (!usb.found)
-        return printable(port) + " is not a USB serial adapter (" +
-               (a.description.empty() ? "the system says nothing of it" : a.description) +
-               "): --auto-set acts when the radio's USB adapter is plugged in; set other ports with --set-time.";
+        return not_an_adapter_text(port, a.description.empty() ? "a serial port the system says nothing more of"
+                                                               : "a " + a.description);
     const platform::UdevRecord udev = platform::udev_record(tty, places.sysroot, places.udev_data);
     if (!udev.properties.empty()) {
         take_udev_record(udev, a);
@@ -406,25 +408,47 @@ std::string missing_text(const std::string& port, const AutoSetPlaces& places)
                              "(zorvsetime --list-ports lists them).";
 }
 
-// The adapter behind `port`, or "" after saying on `err` why there is none.
-bool identify(const std::string& port, const AutoSetPlaces& places, Adapter& a, std::ostream& err)
+// A port as the user named it: a name without a folder is in the device folder, as for --set-time.
+std::string full_port(const std::string& port, const AutoSetPlaces& places)
+{
+    return port.empty() || port.find('/') != std::string::npos ? port : places.dev + "/" + port;
+}
+
+// Why `port` (a full path) has no adapter behind it: "" when it has one, filled into `a`.
+std::string adapter_behind(const std::string& port, const AutoSetPlaces& places, Adapter& a)
 {
     struct stat st;
-    if (stat(port.c_str(), &st) != 0) {
-        report_failure(err, missing_text(port, places));
-        return false;
-    }
+    if (stat(port.c_str(), &st) != 0)
+        return missing_text(port, places);
     std::string tty = tty_of(port);
     struct stat in_tree;
     if (tty.empty() || stat((places.sysroot + "/class/tty/" + tty).c_str(), &in_tree) != 0) {
-        report_failure(err, printable(port) + " is not a serial port this system knows: name the radio's port with "
-                                              "--port PATH (zorvsetime --list-ports lists them).");
-        return false;
+        // Not a device at all, or a serial port that the device tree does not show (one made
+        // in a container, a pseudo-terminal): --list-ports lists the second kind.
+        if (comport::check_port(port) == comport::OpenError::NotAPort)
+            return printable(port) + " is not a serial port: name the radio's USB adapter with --port PATH "
+                                     "(zorvsetime --list-ports lists the ports).";
+        return not_an_adapter_text(port, "a serial port that the system's device tree does not show (no " +
+                                             printable(places.sysroot + "/class/tty/" + tty) + ")");
     }
-    std::string why = read_adapter(tty, port, places, a);
+    return read_adapter(tty, port, places, a);
+}
+
+// The adapter behind `port`, or false after saying on `err` why there is none.
+bool identify(const std::string& port, const AutoSetPlaces& places, Adapter& a, std::ostream& err)
+{
+    const std::string why = adapter_behind(port, places, a);
     if (!why.empty())
         report_failure(err, why);
     return why.empty();
+}
+
+// Whether a chosen adapter's entry is for the adapter `a`.
+bool matches(const Entry& e, const Adapter& a)
+{
+    return e.vendor == a.vendor && e.model == a.model &&
+           (e.by_serial ? e.value == a.serial && (e.interface_num.empty() || e.interface_num == a.interface_num)
+                        : e.value == a.usb_path);
 }
 
 // The ttys present now that a chosen adapter's entry matches.
@@ -440,7 +464,7 @@ std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
             continue;
         Adapter a;
         take_udev_record(platform::udev_record(name, places.sysroot, places.udev_data), a);
-        if (e.matches(a))
+        if (matches(e, a))
             ttys.push_back(name);
     }
     closedir(d);
@@ -448,16 +472,63 @@ std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
     return ttys;
 }
 
-// Runs a command; "" when it succeeded, else what failed.
-std::string run(const AutoSetSystem& system, const std::vector<std::string>& argv)
+std::string command_text(const std::vector<std::string>& argv)
 {
-    int status = system.run(argv);
-    if (status == 0)
-        return "";
     std::string line;
     for (const std::string& a : argv)
         line += (line.empty() ? "" : " ") + a;
-    return line + (status < 0 ? " could not be run" : " failed (exit status " + std::to_string(status) + ")");
+    return line;
+}
+
+// A command's output as one clause: its last line that says something, made printable.
+std::string said(const std::string& output)
+{
+    std::string line, last;
+    std::istringstream in(output);
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            last = line;
+    while (!last.empty() && strchr(" \t\r.", last.back()))
+        last.pop_back();
+    const size_t first = last.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : printable(last.substr(first));
+}
+
+// Runs a command; "" when it succeeded, else what failed, in its own words too.
+std::string run(const AutoSetSystem& system, const std::vector<std::string>& argv)
+{
+    std::string output;
+    int status = system.run(argv, output);
+    if (status == 0)
+        return "";
+    const std::string words = said(output);
+    return command_text(argv) + (status < 0 ? " could not be run"
+                                            : " failed (exit status " + std::to_string(status) +
+                                                  (words.empty() ? "" : ": " + words) + ")");
+}
+
+// Why udev would not act on a rule: what shows it, and what follows for the user. Empty
+// when it listens. In a chroot udevadm answers every request with "Running in chroot,
+// ignoring request." and success; without udevd it fails to reach it.
+struct Deaf {
+    std::string what, then;
+};
+Deaf udev_not_listening(const AutoSetSystem& system)
+{
+    const std::vector<std::string> ping = {"udevadm", "control", "--ping"};
+    std::string output;
+    const int status = system.run(ping, output);
+    const std::string elsewhere = "run it on the machine the radio is plugged into";
+    if (status < 0)
+        return {"udev is not installed here (no udevadm)", "so no plug-in would be seen: " + elsewhere};
+    if (output.find("ignoring request") != std::string::npos)
+        return {"udev ignores requests here (udevadm says \"" + said(output) + "\")",
+                "as in a chroot or container, where no plug-in is seen: " + elsewhere};
+    if (status != 0)
+        return {"udev is not running here (" + command_text(ping) + ": " +
+                    (said(output).empty() ? "exit status " + std::to_string(status) : said(output)) + ")",
+                "so no plug-in would be seen: start systemd-udevd, or " + elsewhere};
+    return {};
 }
 
 std::string need_root(const AutoSetRequest& r)
@@ -498,10 +569,19 @@ int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
     return 0;
 }
 
+// Puts the rule file and the timer files back as `before` had them, after a change that the
+// system would not take.
+void put_back(const RuleFile& before, const AutoSetPlaces& places)
+{
+    std::string ignored;
+    write_rules(before);
+    sync_timers(places.units, before, ignored);
+}
+
 int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
             const AutoSetSystem& system)
 {
-    std::string port = r.port.empty() ? system.saved_port(err) : r.port;
+    std::string port = full_port(r.port.empty() ? system.saved_port(err) : r.port, places);
     if (port.empty())
         return 1;
     Adapter a;
@@ -519,7 +599,14 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         report_failure(err, why + "; nothing was written.");
         return 1;
     }
+    // A rule that udev will never act on would be a promise that is not kept.
+    const Deaf deaf = udev_not_listening(system);
+    if (!deaf.what.empty()) {
+        report_failure(err, deaf.what + ", " + deaf.then + "; nothing was written.");
+        return 1;
+    }
     mention_unreadable(file, err);
+    const RuleFile before = file;
 
     // The same adapter again: its line stays, or takes the new interval in its place.
     int old_every = -1;
@@ -541,6 +628,28 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         }
     }
 
+    // An interval that changed stops the old timer of the adapter plugged in now (before its
+    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
+    // the rule. What they refuse is undone, and said before anything that would claim success.
+    std::string failed;
+    bool daemon_reloaded = false;
+    if (old_every > 0 && old_every != e.every)
+        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
+    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty()) {
+        failed = run(system, {"systemctl", "daemon-reload"});
+        daemon_reloaded = failed.empty();
+    }
+    if (failed.empty())
+        failed = run(system, {"udevadm", "control", "--reload"});
+    if (!failed.empty()) {
+        put_back(before, places);
+        std::string ignored;
+        if (daemon_reloaded)
+            system.run({"systemctl", "daemon-reload"}, ignored);
+        report_failure(err, failed + "; nothing was changed.");
+        return 1;
+    }
+
     out << "Adapter: " << a.description << ", now /dev/" << a.tty << "\n";
     out << "Matched " << e.how() << (e.by_serial ? ", whichever USB socket it is in.\n" : ".\n");
     if (!note.empty())
@@ -553,32 +662,11 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
             << places.units << "/" << timer_template(e.every) << ").\n";
     out.flush();
 
-    // An interval that changed stops the old timer of the adapter plugged in now (before its
-    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
-    // the rule.
-    const std::string kept = "; the rule in " + file.path + " stays.";
-    std::string failed;
-    if (old_every > 0 && old_every != e.every)
-        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
-    if (failed.empty() && sync_timers(places.units, file, failed)) {
-        if (!failed.empty()) {
-            report_failure(err, failed + kept);
-            return 1;
-        }
-        failed = run(system, {"systemctl", "daemon-reload"});
-    }
-    if (failed.empty())
-        failed = run(system, {"udevadm", "control", "--reload"});
-    if (!failed.empty()) {
-        report_failure(err, failed + kept);
-        return 1;
-    }
-
     // The adapter is already there, so nothing would happen before its next plug-in: set the
     // radio now, then replay its event so that it carries the rule's properties (and its
     // timer starts).
     std::ostringstream set_err;
-    int set = system.set_now(port, set_err);
+    int set = system.set_now(port, r.force, set_err);
     failed = run(system, {"udevadm", "trigger", "--action=change", "--settle", places.sysroot + "/class/tty/" + a.tty});
     if (set != 0) {
         std::string reason = set_err.str();
@@ -591,7 +679,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         return 1;
     }
     if (!failed.empty()) {
-        report_failure(err, failed + kept);
+        report_failure(err, failed + "; the rule in " + file.path + " stays.");
         return 1;
     }
     return 0;
@@ -613,10 +701,10 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
             gone.push_back(l->entry);
     } else {
         Adapter a;
-        if (!identify(r.port, places, a, err))
+        if (!identify(full_port(r.port, places), places, a, err))
             return 1;
         for (const RuleLine* l : file.entries())
-            if (l->entry.matches(a))
+            if (matches(l->entry, a))
                 gone.push_back(l->entry);
         if (gone.empty()) {
             out << "No rule in " << file.path << " is for " << a.description << ": nothing changed." << std::endl;
@@ -639,6 +727,18 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         header_only = header_only && !l.unreadable;
     if (header_only)
         file.lines.clear();
+    // Where udev does not listen, nothing runs that the rule could have started: the files
+    // go, and there is nobody to tell.
+    const Deaf deaf = udev_not_listening(system);
+    std::string failed;
+    // Timers stop before their files go (or systemd counts them failed).
+    for (const auto& p : present)
+        if (deaf.what.empty() && failed.empty() && p.first.every)
+            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
+    if (!failed.empty()) {
+        report_failure(err, failed + "; nothing was removed.");
+        return 1;
+    }
     why = write_rules(file);
     if (!why.empty()) {
         report_failure(err, why + "; nothing was removed.");
@@ -648,14 +748,18 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         out << "Removed the rule for USB " << e.vendor << ":" << e.model << ", matched " << e.how() << ".\n";
     out << (file.lines.empty() ? "Removed " + file.path + ": no adapter is chosen now.\n"
                                : "Rules left in " + file.path + ".\n");
+    const bool timers_changed = sync_timers(places.units, file, failed);
+    if (!deaf.what.empty()) {
+        out << "Nothing else was needed: " << deaf.what << ".\n";
+        out.flush();
+        if (!failed.empty()) {
+            report_failure(err, failed + ".");
+            return 1;
+        }
+        return 0;
+    }
     out.flush();
-
-    // Timers stop before their files go (or systemd counts them failed).
-    std::string failed;
-    for (const auto& p : present)
-        if (failed.empty() && p.first.every)
-            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
-    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty())
+    if (failed.empty() && timers_changed)
         failed = run(system, {"systemctl", "daemon-reload"});
     if (failed.empty())
         failed = run(system, {"udevadm", "control", "--reload"});
@@ -681,8 +785,9 @@ void use_invoking_users_home()
         setenv("HOME", pw->pw_dir, 1);
 }
 
-int run_command(const std::vector<std::string>& argv)
+int run_command(const std::vector<std::string>& argv, std::string& output)
 {
+    output.clear();
     // Only the system's own copies, whatever PATH says.
     std::string program;
     for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
@@ -697,16 +802,33 @@ int run_command(const std::vector<std::string>& argv)
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // What it says comes back through a pipe: udevadm tells a request it ignored only there.
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     pid_t pid;
     int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    close(pipe_fds[1]);
+    if (started != 0) {
+        close(pipe_fds[0]);
         return -1;
+    }
+    char buf[512];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof(buf))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        if (output.size() < 64 * 1024)
+            output.append(buf, size_t(n));
+    }
+    close(pipe_fds[0]);
     int st;
     while (waitpid(pid, &st, 0) < 0)
         if (errno != EINTR)
@@ -723,12 +845,12 @@ bool auto_set_available()
 
 AutoSetPlaces auto_set_places()
 {
-    return AutoSetPlaces{platform::serial_port_sysroot(), platform::udev_data_folder(), "/etc/udev/rules.d",
-                         "/etc/systemd/system"};
+    return AutoSetPlaces{platform::serial_port_folder(), platform::serial_port_sysroot(), platform::udev_data_folder(),
+                         "/etc/udev/rules.d", "/etc/systemd/system"};
 }
 
 AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
-                              std::function<int(const std::string&, std::ostream&)> set_now)
+                              std::function<int(const std::string&, bool, std::ostream&)> set_now)
 {
     AutoSetSystem s;
     s.is_root = [] { return geteuid() == 0; };
@@ -739,6 +861,15 @@ AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_po
     };
     s.set_now = std::move(set_now);
     return s;
+}
+
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces& places)
+{
+    // As the window names a port: a stable name is followed to its tty, a kernel name is one.
+    const std::string behind = platform::port_behind_name(comport::port_path(port));
+    const std::string tty = behind.substr(behind.rfind('/') + 1);
+    const std::string wants = platform::udev_record(tty, places.sysroot, places.udev_data).property("SYSTEMD_WANTS");
+    return wants.find("zorvsetime-set-time@") != std::string::npos;
 }
 
 int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
@@ -752,4 +883,21 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
     }
     return r.action == AutoSetRequest::On ? turn_on(r, out, err, places, system)
                                           : turn_off(r, out, err, places, system);
+}
+
+AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places)
+{
+    if (port.empty() || port == "NONE")
+        return {AutoSetChoice::Unknown, "no port is chosen"};
+    Adapter a;
+    std::string why = adapter_behind(full_port(port, places), places, a);
+    RuleFile file;
+    if (why.empty())
+        why = read_rules(places.rules, file);
+    if (!why.empty())
+        return {AutoSetChoice::Unknown, why};
+    for (const RuleLine* l : file.entries())
+        if (matches(l->entry, a))
+            return {AutoSetChoice::Chosen, ""};
+    return {AutoSetChoice::NotChosen, ""};
 }
