@@ -117,7 +117,9 @@ void Process_One_Second_Freq_Update(void*)
     // on screen keeps pointing at it.
     static char clock_tip[900];
     const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
-    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\n%sRight-click here or press %c to choose the radio's port",
+    snprintf(clock_tip, sizeof(clock_tip),
+             "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
+             "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
              label_text(connection_text(progstatus.serial_port, answer_state(), session_failure())).c_str(),
              label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
