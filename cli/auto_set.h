@@ -53,6 +53,12 @@ AutoSetPlaces auto_set_places();
 AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
                               std::function<int(const std::string&, bool, std::ostream&)> set_now);
 
+// Whether the adapter behind `port` is chosen for the plug-in set, as the system records it
+// (udev's record of its tty asks systemd for the service), read without opening the port.
+// The window sets such a radio itself once it answers, and the service leaves the radio to
+// a window that holds its port.
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces& places);
+
 // Carries out the request: 0 done; 1 not done, with one line on `err` saying why and what to
 // do. What it did goes to `out`.
 int auto_set(const AutoSetRequest& request, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,

@@ -879,6 +879,15 @@ AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_po
     return s;
 }
 
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces& places)
+{
+    // As the window names a port: a stable name is followed to its tty, a kernel name is one.
+    const std::string behind = platform::port_behind_name(comport::port_path(port));
+    const std::string tty = behind.substr(behind.rfind('/') + 1);
+    const std::string wants = platform::udev_record(tty, places.sysroot, places.udev_data).property("SYSTEMD_WANTS");
+    return wants.find("zorvsetime-set-time@") != std::string::npos;
+}
+
 int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
              const AutoSetSystem& system)
 {

@@ -22,6 +22,11 @@ AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)>, std::fu
     return {};
 }
 
+bool auto_set_chosen(const std::string&, const AutoSetPlaces&)
+{
+    return false; // no plug-in set here
+}
+
 int auto_set(const AutoSetRequest&, std::ostream&, std::ostream& err, const AutoSetPlaces&, const AutoSetSystem&)
 {
     report_failure(err, "--auto-set is not available on Windows: set the radio from the Task Scheduler with "

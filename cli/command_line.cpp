@@ -309,29 +309,33 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     // What the user must fix, in an order they can act on: the port first, which needs no
     // waiting, then the clock's state, before anything is sent; every cause found is said.
     const std::string port = chosen_port(o, err, saved_port);
+    // The window holds the port and sets a radio of the plug-in set itself once it answers:
+    // the plug-in set's run has nothing to do (and a retry would only find it busy again).
+    const Failure seen = port.empty() ? Failure{} : look_at_port(port);
+    if (seen.holder == Failure::Window && auto_set_chosen(port, auto_set_places())) {
+        out << as_sentence(left_to_window_text(seen.port)) << std::endl;
+        return 0;
+    }
     const platform::ClockHealth health = platform::clock_health();
     const bool unsynchronised = health.state == platform::ClockHealth::NotSynchronised;
     if (unsynchronised && !o.force) {
         // Nothing is opened for a refusal: opening may restart the radio's controller.
-        const Failure seen = port.empty() ? Failure{} : look_at_port(port);
         if (seen.cause != Cause::Ok)
             report_failure(err, port_failure_text(seen, port));
         return fail(err, unsynchronised_refusal_text());
     }
     if (port.empty())
         return 1;
-    const Failure opened = open_session(port);
+    RadioSession session(platform::PortRole::SetTime);
+    const Failure opened = session.open(port);
     if (opened.cause != Cause::Ok)
         return fail(err, port_failure_text(opened, port));
-    struct Release {
-        ~Release() { close_session(); }
-    } release;
     out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
-    if (enter_cat_mode() != Answer::Waiting || wait_for_answer() != Answer::Answered)
-        return fail(err, failure_text(session_failure()));
-    const SetResult set = set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+    if (session.enter_cat_mode() != Answer::Waiting || session.wait_for_answer() != Answer::Answered)
+        return fail(err, failure_text(session.failure()));
+    const SetResult set = session.set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
     if (set.outcome != SetResult::Sent)
         return fail(err, failure_text(set.failure));
     const time_t second = set.second;

@@ -73,6 +73,36 @@ struct PortHolder {
 // order of process id; of those, only the ones holding its lock when any does. None where
 // the system does not say (Windows).
 std::vector<PortHolder> port_holders(const std::string& path);
+// The two front ends of this program that may hold a port: the window, and the command
+// line's --set-time (which the plug-in set's service runs). Each marks the port it holds, so
+// that the other can tell whom it would be waiting for without opening the port.
+enum class PortRole { Window, SetTime };
+// The mark of one held port, from claim_port: it goes with the object, or with the process.
+class PortClaim {
+public:
+    PortClaim() = default;
+    PortClaim(PortClaim&& other) noexcept;
+    PortClaim& operator=(PortClaim&& other) noexcept;
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+    ~PortClaim();
+    bool held() const { return mark != -1; }
+
+private:
+    friend PortClaim claim_port(const std::string& path, PortRole role);
+    void release();
+    intptr_t mark = -1; // the system's handle of the mark
+    std::string name;   // where the mark is, for taking it away
+};
+// Marks the port at `path` as held by this process in `role`. Linux: a lock on a small file
+// in /dev/shm named after the device's numbers (any name for the device finds it, and a
+// service with its own /tmp and no network still sees it); Windows: a named mutex of the
+// log-on session. A mark that cannot be made is none: the other front end then finds the
+// port merely busy, as it would without marks.
+PortClaim claim_port(const std::string& path, PortRole role);
+// Whether a process of this program in `role` has the port at `path` marked now. Reads
+// the mark only: the port itself is never opened.
+bool port_claimed(const std::string& path, PortRole role);
 // A USB serial adapter that is plugged in but has no serial port, and why.
 struct AdapterWithoutPort {
     enum Why {

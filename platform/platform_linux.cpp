@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -353,6 +354,101 @@ std::vector<PortHolder> port_holders(const std::string& path)
         holders = keepers;
     std::sort(holders.begin(), holders.end(), [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
     return holders;
+}
+
+namespace {
+
+// The mark's file for the device at `path` in `role`; "" when there is no such device.
+std::string claim_file(const std::string& path, PortRole role)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return "";
+    char name[96];
+    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%s", major(st.st_rdev), minor(st.st_rdev),
+             role == PortRole::Window ? "window" : "set-time");
+    return name;
+}
+
+// The mark's file opened for reading (a lock needs no more), never through a link, and only
+// a plain file: -1 otherwise.
+int open_mark(const std::string& file, bool create)
+{
+    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        fd = open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Readable by the other front end, whatever this one's umask (a service's is 0077).
+        if (fd >= 0)
+            fchmod(fd, 0644);
+    }
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
+{
+    other.mark = -1;
+}
+
+PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        mark = other.mark;
+        name = std::move(other.name);
+        other.mark = -1;
+    }
+    return *this;
+}
+
+PortClaim::~PortClaim()
+{
+    release();
+}
+
+void PortClaim::release()
+{
+    if (mark == -1)
+        return;
+    // Gone before the lock drops, so no one is left reading a mark that nobody holds.
+    unlink(name.c_str());
+    close(static_cast<int>(mark));
+    mark = -1;
+}
+
+PortClaim claim_port(const std::string& path, PortRole role)
+{
+    PortClaim claim;
+    const std::string file = claim_file(path, role);
+    if (file.empty())
+        return claim;
+    const int fd = open_mark(file, true);
+    if (fd < 0)
+        return claim;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return claim;
+    }
+    claim.mark = fd;
+    claim.name = file;
+    return claim;
+}
+
+bool port_claimed(const std::string& path, PortRole role)
+{
+    const std::string file = claim_file(path, role);
+    const int fd = file.empty() ? -1 : open_mark(file, false);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd); // drops the shared lock, if it got one
+    return held;
 }
 
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& sysroot)

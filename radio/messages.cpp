@@ -168,6 +168,28 @@ std::string settings_not_saved_text(const std::string& folder)
            ": check that you may write there; the chosen port will not be remembered.";
 }
 
+std::string connected_text(const std::string& port)
+{
+    return "Connected to " + printable(port);
+}
+
+std::string held_by_window_text(const std::string& port)
+{
+    return printable(port) + " is held by zorvsetime's window: press \"Set Time\" there, or close it and try again.";
+}
+
+std::string held_by_set_time_text(const std::string& port)
+{
+    return printable(port) + " is held by zorvsetime setting the radio's clock (the plug-in set, or zorvsetime "
+                             "--set-time): it lets go within a few seconds.";
+}
+
+std::string left_to_window_text(const std::string& port)
+{
+    return "zorvsetime's window holds " + printable(port) +
+           " and sets the radio's clock itself when it connects to this adapter: nothing to do here.";
+}
+
 std::string failure_text(const Failure& failure)
 {
     switch (failure.cause) {
@@ -176,6 +198,10 @@ std::string failure_text(const Failure& failure)
     case Cause::NoPort:
         return no_port_text();
     case Cause::CannotOpen:
+        if (failure.open == comport::OpenError::Busy && failure.holder == Failure::Window)
+            return held_by_window_text(failure.port);
+        if (failure.open == comport::OpenError::Busy && failure.holder == Failure::SetTime)
+            return held_by_set_time_text(failure.port);
         return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
     case Cause::Unwritable:
         return unwritable_text(failure.port);

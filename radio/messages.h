@@ -61,6 +61,14 @@ std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
+// The window's word for a radio that answered on a port it came back to.
+std::string connected_text(const std::string& port);
+// A busy port that this program's other front end has: its window (which the command line
+// leaves a port it has), or a --set-time run (which the window waits out).
+std::string held_by_window_text(const std::string& port);
+std::string held_by_set_time_text(const std::string& port);
+// What --set-time says when it leaves the radio to the window, which sets it itself.
+std::string left_to_window_text(const std::string& port);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.
 std::string unsynchronised_refusal_text();

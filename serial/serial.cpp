@@ -98,6 +98,23 @@ int Cserial::ReadBuffer(char* buf, int n)
     return ReadData(buf, n);
 }
 
+int Cserial::ReadNow(char* buf, int n)
+{
+    bReadFailed = false;
+    if (!IsOpen() || n <= 0)
+        return 0;
+    // The Windows rule for "return what is there": an interval of all ones and no totals.
+    COMMTIMEOUTS now{UINT32_MAX, 0, 0, ctoActive.WriteTotalTimeoutMultiplier, ctoActive.WriteTotalTimeoutConstant};
+    uint32_t got = 0;
+    bool ok = set_timeouts(hPort, now) && comport::read(hPort, buf, static_cast<uint32_t>(n), &got);
+    set_timeouts(hPort, ctoActive);
+    if (!ok) {
+        bReadFailed = true;
+        return 0;
+    }
+    return static_cast<int>(got);
+}
+
 int Cserial::ReadChars(char* buf, int n, int msec)
 {
     if (msec > 0)

@@ -47,15 +47,6 @@ using testsupport::run_until;
 
 namespace {
 
-// The information window's text, as the user reads it.
-std::string notice_text()
-{
-    char* text = Information_Text_buffer->text();
-    std::string copy = text;
-    free(text);
-    return copy;
-}
-
 class App : public testsupport::AppFixture {
 protected:
     // Runs the program's loop with its tick until `pred` holds or the time is up.
@@ -233,8 +224,8 @@ TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
     Information_Text_buffer->text("");
     pick("NONE");
     EXPECT_EQ(progstatus.serial_port, "NONE");
-    EXPECT_FALSE(serial.IsOpen());
-    EXPECT_TRUE(serial.CheckPort(radio.path())) << "free for other programs";
+    EXPECT_FALSE(radio_session().is_open());
+    EXPECT_TRUE(Cserial().CheckPort(radio.path())) << "free for other programs";
     EXPECT_EQ(notice_text().rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u)
         << "the connecting notice showed again";
     Set_Time_Button_CB();
@@ -354,7 +345,7 @@ TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
     EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command) << "connected through the stable name";
 
     // The next start: a GPS took ttyUSB1, the radio is ttyUSB2 now.
-    Close_Serial();
+    radio_session().close();
     for (const char* name : {"/ttyUSB1", "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"})
         std::filesystem::remove(dev + name);
     ASSERT_EQ(symlink(gps.path().c_str(), (dev + "/ttyUSB1").c_str()), 0);
@@ -362,15 +353,17 @@ TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
     ASSERT_EQ(symlink("../../ttyUSB2", by_id.c_str()), 0);
     init_port_combos(dev, sys, udev);
     ubitx_init_widgets();
+    through_the_pause();
     EXPECT_EQ(std::string(sel_comm_port->value()), dev + "/ttyUSB2");
     EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command);
     EXPECT_EQ(gps.read_quiet(), "") << "the GPS gets nothing";
 
     // Unplugged: the name points nowhere.
-    Close_Serial();
+    radio_session().close();
     std::filesystem::remove(by_id);
     init_port_combos(dev, sys, udev);
     ubitx_init_widgets();
+    through_the_pause();
     until_watchdog_expires();
     EXPECT_STREQ(port_explanation->label(),
                  (by_id + " is not there: plug in the radio's USB cable, or choose another port.").c_str());
@@ -709,7 +702,7 @@ TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
     ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
     const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
     EXPECT_EQ(port_explanation->label(), gone);
-    EXPECT_FALSE(serial.IsOpen()) << "the port is let go, so that the radio gets its name back";
+    EXPECT_FALSE(radio_session().is_open()) << "the port is let go, so that the radio gets its name back";
     EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
 
     commswin->hide();

@@ -66,7 +66,6 @@ Outcome run(std::vector<std::string> args, Saved_Port_Reader saved = saved_nothi
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::script_kernel_clock(SYNCHRONISED); }
-    void TearDown() override { Close_Serial(); }
 };
 
 TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
@@ -153,6 +152,7 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
 {
     PtyRadio radio;
     Outcome r = run({"--set-time", "--port", radio.path()});
+    EXPECT_TRUE(Cserial().CheckPort(radio.path())) << "the port is released";
     std::string got = radio.stop();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -172,7 +172,6 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
     char named[32];
     strftime(named, sizeof(named), "%Y-%m-%d %H:%M:%S", gmtime(&second));
     EXPECT_EQ(m[1].str(), named) << "the line names the second sent";
-    EXPECT_FALSE(serial.IsOpen()) << "the port is released";
 }
 
 TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
