@@ -14,7 +14,6 @@
 #include "app/ubitx_ui.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
-#include "radio/session.h"
 #include "settings/ubitx_status.h"
 #include "zorv_version.h"
 
@@ -101,13 +100,11 @@ void toggle_auto_set()
                     ": the system may ask for an administrator's password.",
                 Notice::Stays);
     start_auto_set_toggle(on, port, [on](const Toggle_Result& result) {
-        std::string notice = result.notice;
-        // The window holds the port, so the radio is the window's to set now.
-        if (result.done && on && answer_state() == Answer::Answered) {
-            const Set_Time_Result set = set_radio_clock();
-            notice += "\n" + set.notice;
-        }
-        Show_Notice(notice, Notice::Stays);
+        Show_Notice(result.notice, Notice::Stays);
+        // The window holds the port, so the radio is the window's to set (its own notice
+        // follows), as for any chosen adapter that answers.
+        if (result.done && on)
+            Auto_Set_Chosen_Now(result.notice);
     });
 }
 
