@@ -230,10 +230,17 @@ std::string unwritable_text(const std::string& port)
     return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";
 }
 
+std::string seconds_text(uint32_t ms)
+{
+    char number[32];
+    snprintf(number, sizeof(number), "%g", ms / 1000.0);
+    return number + std::string(ms == 1000 ? " second" : " seconds");
+}
+
 std::string silent_radio_text(const std::string& port)
 {
-    return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
-           " seconds: check that it is switched on and that the USB cable carries data.";
+    return "the radio did not answer on " + printable(port) + " within " + seconds_text(ANSWER_MS) +
+           ": check that it is switched on and that the USB cable carries data.";
 }
 
 std::string port_gone_text(const std::string& port)

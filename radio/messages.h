@@ -57,6 +57,8 @@ std::string failure_text(const Failure& failure);
 // radio that did not answer within ANSWER_MS, a port that went away (hung up or unplugged), a
 // machine too busy to send on the second.
 std::string no_port_text();
+// A span of milliseconds as the sentences say it: "1 second", "2 seconds", "2.5 seconds".
+std::string seconds_text(uint32_t ms);
 std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);

@@ -56,6 +56,16 @@ protected:
             Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
         return run_until(pred, seconds);
     }
+    // Presses as a second begins: a press that waits for the next second ends in a later one,
+    // a press that does not ends in the same, however busy the machine (short of a stall of
+    // most of a second).
+    static bool ends_in_the_second_it_began(void (*press)())
+    {
+        platform::sleep_until({platform::utc_time().sec + 1, 1000000});
+        const int64_t began = platform::utc_time().sec;
+        press();
+        return platform::utc_time().sec == began;
+    }
     // Runs the program's loop with its tick until the watchdog has expired.
     static void until_watchdog_expires()
     {
@@ -413,7 +423,7 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
          dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         for (const auto& entry : std::filesystem::directory_iterator(dev))
             if (entry.path().filename().string().compare(0, 3, "tty") == 0)
                 std::filesystem::remove(entry.path());
@@ -509,9 +519,7 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
     ASSERT_EQ(symlink(radio.path().c_str(), (folder.path + "/ttyUSB0").c_str()), 0);
     init_port_combos(folder.path, "");
     mainwin->show();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait";
     EXPECT_TRUE(commswin->visible());
     EXPECT_FALSE(infowin->visible());
     EXPECT_STREQ(port_explanation->label(), "Pick the radio's port from the list.");
@@ -706,9 +714,7 @@ TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
     EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
 
     commswin->hide();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait for a second";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait for a second";
     EXPECT_TRUE(infowin->visible());
     EXPECT_EQ(notice_text(), gone);
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
@@ -735,7 +741,7 @@ TEST_F(App, SetTimeFailuresAreSaidAndStay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         Pty radio;
         sel_comm_port->add(radio.path().c_str());
         pick(radio.path());
