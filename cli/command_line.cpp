@@ -415,6 +415,13 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
                                      o.port, o.every, o.force};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
         auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
+            // The adapter has just been chosen, before udev's record says so: a window that
+            // holds its port sets the radio itself (the menu's usual case).
+            const Failure seen = look_at_port(port);
+            if (seen.holder == Failure::Window) {
+                out << as_sentence(set_by_window_text(seen.port)) << std::endl;
+                return 0;
+            }
             Options s;
             s.set_time = s.has_port = true;
             s.port = port;
