@@ -29,6 +29,8 @@ int main(int argc, char** argv)
     int presses = atoi(argv[2]);
     int naive = atoi(argv[3]);
 
+    RadioSession session(platform::PortRole::Window);
+    attach_session(session);
     make_windows();
     auto t0 = std::chrono::steady_clock::now();
     init_port_combos();
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
         double c0 = cpu_ms();
         // What "Set Time" does (Set_Time_Button_CB), with the result kept for the figures.
-        const SetResult set = set_clock_at_next_second(utc_now());
+        const SetResult set = radio_session().set_clock_at_next_second(utc_now());
         Fl::wait(1.0);
         printf("press_cpu_ms %.3f\n", cpu_ms() - c0);
         if (set.outcome == SetResult::Sent)
@@ -67,10 +69,13 @@ int main(int argc, char** argv)
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");
+    radio_session().close();
+    Cserial line;
+    open_radio_port(line, argv[1]);
     fflush(stdout);
     for (int i = 0; i < naive; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
-        Send_RT_Serial_Data_Now(Set_Clock_Command(time(nullptr)));
+        line.WriteBuffer(Set_Clock_Command(time(nullptr)).data(), 11);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 0;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include <windows.h>
 #include <timeapi.h>
@@ -15,6 +16,7 @@
 namespace platform {
 
 const char HOME_VARIABLE[] = "USERPROFILE";
+const char EXAMPLE_PORT[] = "COM3";
 
 std::string data_folder(const std::string& name)
 {
@@ -102,6 +104,85 @@ std::vector<PortHolder> port_holders(const std::string&)
     return {};
 }
 
+namespace {
+
+// The mark's name for the port `path` ("COM5", "\\.\COM5") in `role`: a mutex of this
+// log-on session, where the window and the plug-in watcher both run.
+std::string claim_name(const std::string& path, PortRole role)
+{
+    std::string port = path;
+    for (const char* prefix : {"\\\\.\\", "//./"})
+        if (port.compare(0, strlen(prefix), prefix) == 0)
+            port.erase(0, strlen(prefix));
+    if (port.empty() || port.size() > 64)
+        return "";
+    for (char& c : port) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '\\')
+            c = '_'; // not allowed in a kernel object's name
+    }
+    return "Local\\zorvsetime-port-" + port + (role == PortRole::Window ? "-window" : "-set-time");
+}
+
+} // namespace
+
+PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
+{
+    other.mark = -1;
+}
+
+PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        mark = other.mark;
+        name = std::move(other.name);
+        other.mark = -1;
+    }
+    return *this;
+}
+
+PortClaim::~PortClaim()
+{
+    release();
+}
+
+void PortClaim::release()
+{
+    if (mark == -1)
+        return;
+    // The mutex goes with its last handle.
+    CloseHandle(reinterpret_cast<HANDLE>(mark));
+    mark = -1;
+}
+
+PortClaim claim_port(const std::string& path, PortRole role)
+{
+    PortClaim claim;
+    const std::string name = claim_name(path, role);
+    if (name.empty())
+        return claim;
+    HANDLE h = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (!h)
+        return claim;
+    claim.mark = reinterpret_cast<intptr_t>(h);
+    claim.name = name;
+    return claim;
+}
+
+bool port_claimed(const std::string& path, PortRole role)
+{
+    const std::string name = claim_name(path, role);
+    if (name.empty())
+        return false;
+    HANDLE h = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    if (!h)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
 // Windows keeps no udev, no device links and no usbfs: a COM name is the only name.
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
 {
@@ -119,6 +200,11 @@ std::string UdevRecord::property(const std::string&) const
 }
 
 UdevRecord udev_record(const std::string&, const std::string&, const std::string&)
+{
+    return {};
+}
+
+UsbDevice usb_device(const std::string&, const std::string&)
 {
     return {};
 }
