@@ -186,6 +186,11 @@ std::string held_by_set_time_text(const std::string& port)
                              "--set-time): it lets go within a few seconds.";
 }
 
+std::string set_by_window_text(const std::string& port)
+{
+    return "zorvsetime's window holds " + printable(port) + " and sets the radio's clock itself now.";
+}
+
 std::string left_to_window_text(const std::string& port)
 {
     return "zorvsetime's window holds " + printable(port) +

@@ -62,6 +62,8 @@ std::string connected_text(const std::string& port);
 std::string held_by_window_text(const std::string& port);
 std::string held_by_set_time_text(const std::string& port);
 // What --set-time says when it leaves the radio to the window, which sets it itself.
+// --auto-set on from the window, which holds the port: the window sets the radio itself.
+std::string set_by_window_text(const std::string& port);
 std::string left_to_window_text(const std::string& port);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.

@@ -24,6 +24,7 @@
 
 #include <sys/timex.h>
 
+#include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
 #include "radio/messages.h"
@@ -150,8 +151,10 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
         ASSERT_TRUE(Time_Display->tooltip());
         const std::string tip = Time_Display->tooltip();
         EXPECT_EQ(tip.substr(0, tip.find('\n')), s.tip);
-        // And the way to the port window, which has no control of its own.
-        EXPECT_NE(tip.find("\nRight-click here or press P to choose the radio's port"), std::string::npos) << tip;
+        // And the way to the menu and the port window, which have no control of their own.
+        EXPECT_NE(tip.find("Right-click here (or press Shift+F10 or the Menu key) for the menu"), std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("; P chooses the port at once"), std::string::npos) << tip;
     }
 }
 
@@ -524,12 +527,18 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
 }
 
 // The main window's keys and clicks: Enter presses "Set Time" as Space does, Tab never stops
-// at the read-only clock, and a right-click anywhere or P opens the port window (a
-// right-click on "Set Time" does not press it).
+// at the read-only clock, and P, or "Choose port…" of the menu that a right-click anywhere
+// opens, opens the port window (a right-click on "Set Time" does not press it).
 TEST_F(App, MainWindowKeysAndClicks)
 {
     static int presses;
     presses = 0;
+    // The menu that a right-click opens: "Choose port…" picked at once.
+    struct PickFirst {
+        decltype(pick_from_menu) saved = pick_from_menu;
+        PickFirst() { pick_from_menu = [](const Fl_Menu_Item* items, int, int) { return items; }; }
+        ~PickFirst() { pick_from_menu = saved; }
+    } choose_port;
     struct CountPresses {
         Fl_Callback_p saved = Set_Time_Button->callback();
         CountPresses() { Set_Time_Button->callback([](Fl_Widget*, void*) { ++presses; }); }
