@@ -234,7 +234,9 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     struct Release {
         ~Release() { close_session(); }
     } release;
-    out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
+    // A clock whose state nobody tells is not news on every run: the help and the window say so.
+    if (health.state != platform::ClockHealth::Unknown)
+        out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
     if (enter_cat_mode() != Answer::Waiting || wait_for_answer() != Answer::Answered)
