@@ -30,33 +30,132 @@ struct Options {
     int every = 0;        // --every MINUTES
 };
 
+// What the help may say depends on the build and the system.
+struct HelpFacts {
+    bool have_settings;    // a saved port to fall back on
+    bool refuses;          // the system says whether its clock is synchronised
+    bool auto_set_ready;   // --auto-set works here
+};
+
+// One line of --help: what follows the option's name on the left ("PATH", "on"), and the
+// text; a text's own line breaks become indented continuation lines.
+struct HelpLine {
+    std::string after_name, text;
+};
+
+// Each option, its name written only here. The parser, the help, the near-miss guesses and
+// the messages below all come from this table; what an option does comes from `take`.
+struct Option {
+    const char* name;
+    const char* also;  // another spelling, or nullptr
+    const char* needs; // what must follow it ("a PATH"), or nullptr for a switch
+    // Stores the option (and its value) in `o`: "" when it makes sense, else what is wrong.
+    std::string (*take)(Options& o, const std::string& value);
+    std::vector<HelpLine> (*help)(const HelpFacts& f);
+};
+
+constexpr const char* SET_TIME = "--set-time";
+constexpr const char* PORT = "--port";
+constexpr const char* FORCE = "--force";
+constexpr const char* LIST_PORTS = "--list-ports";
+constexpr const char* AUTO_SET = "--auto-set";
+constexpr const char* EVERY = "--every";
+constexpr const char* VERSION = "--version";
+constexpr const char* HELP = "--help";
+
+const Option OPTIONS[] = {
+    {SET_TIME, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.set_time = true, std::string(); },
+     [](const HelpFacts& f) {
+         // Where the system cannot tell whether its clock is synchronised, nothing is refused.
+         return std::vector<HelpLine>{{"", std::string("set the radio's clock at the start of the next UTC second") +
+                                               (f.refuses ? ";\nrefused while the system clock is not synchronised" : "")}};
+     }},
+    {PORT, nullptr, "a PATH",
+     [](Options& o, const std::string& value) {
+         if (value.empty())
+             return std::string("option '") + PORT + "' needs a PATH";
+         o.port = value;
+         o.has_port = true;
+         return std::string();
+     },
+     [](const HelpFacts& f) {
+         return std::vector<HelpLine>{{"PATH", f.have_settings ? "the radio's serial port (default: the port the window saved)"
+                                                               : std::string("the radio's serial port (needed with ") +
+                                                                     SET_TIME + ")"}};
+     }},
+    {FORCE, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.force = true, std::string(); },
+     [](const HelpFacts& f) {
+         return std::vector<HelpLine>{{"", f.refuses ? "set the radio's clock even if the system clock is not synchronised"
+                                                     : "accepted, and changes nothing: this system does not say whether\n"
+                                                       "its clock is synchronised"}};
+     }},
+    {LIST_PORTS, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.list_ports = true, std::string(); },
+     [](const HelpFacts&) {
+         return std::vector<HelpLine>{{"", "list the serial ports that can be opened now, and their devices"}};
+     }},
+    {AUTO_SET, nullptr, "on, off or status",
+     [](Options& o, const std::string& value) {
+         if (value != "on" && value != "off" && value != "status")
+             return std::string("option '") + AUTO_SET + "' takes on, off or status, not '" + printable(value) + "'";
+         o.auto_set = value;
+         return std::string();
+     },
+     [](const HelpFacts& f) {
+         if (!f.auto_set_ready)
+             return std::vector<HelpLine>{};
+         const std::string port = std::string(PORT) + " PATH" + (f.have_settings ? " (or the saved port)" : "");
+         return std::vector<HelpLine>{
+             {"on", "(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind " +
+                        port},
+             {"off", std::string("(as root) remove the rule for the adapter behind ") + PORT + " PATH, or all"},
+             {"status", "list the adapters chosen, and whether one is plugged in now"}};
+     }},
+    {EVERY, nullptr, "MINUTES",
+     [](Options& o, const std::string& value) {
+         if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
+             (o.every = std::stoi(value)) < 1 || o.every > AUTO_SET_EVERY_MAX)
+             return std::string("option '") + EVERY + "' takes a number of minutes from 1 to " +
+                    std::to_string(AUTO_SET_EVERY_MAX);
+         return std::string();
+     },
+     [](const HelpFacts& f) {
+         if (!f.auto_set_ready)
+             return std::vector<HelpLine>{};
+         return std::vector<HelpLine>{
+             {"MINUTES", std::string("with ") + AUTO_SET + " on: set it again that often while it stays plugged in"}};
+     }},
+    {VERSION, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.version = true, std::string(); },
+     [](const HelpFacts&) { return std::vector<HelpLine>{{"", "print the version and exit"}}; }},
+    {HELP, "-h", nullptr,
+     [](Options& o, const std::string&) { return o.help = true, std::string(); },
+     [](const HelpFacts&) { return std::vector<HelpLine>{{"", "print this help and exit"}}; }},
+};
+
 std::string help_text(bool have_settings)
 {
+    const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available()};
     std::string text =
         "Usage: zorvsetime [OPTION]...\n"
         "Sets a uBITX transceiver's clock from this computer's UTC clock.\n";
     if (have_settings)
         text += "Without options it opens its window.\n";
-    // Where the system cannot tell whether its clock is synchronised, nothing is refused.
-    const bool refuses = platform::clock_health_known();
+    text += "\n";
+    const size_t column = 18; // where the texts begin
+    for (const Option& option : OPTIONS)
+        for (const HelpLine& line : option.help(facts)) {
+            std::string left = "  " + (option.also ? std::string(option.also) + ", " : "") + option.name +
+                               (line.after_name.empty() ? "" : " " + line.after_name);
+            left += std::string(left.size() < column ? column - left.size() : 2, ' ');
+            std::string body = line.text;
+            for (size_t at = body.find('\n'); at != std::string::npos; at = body.find('\n', at + 1))
+                body.insert(at + 1, column, ' ');
+            text += left + body + "\n";
+        }
     text += "\n"
-            "  --set-time      set the radio's clock at the start of the next UTC second";
-    text += refuses ? ";\n                  refused while the system clock is not synchronised\n" : "\n";
-    text += have_settings ? "  --port PATH     the radio's serial port (default: the port the window saved)\n"
-                          : "  --port PATH     the radio's serial port (needed with --set-time)\n";
-    text += refuses ? "  --force         set the radio's clock even if the system clock is not synchronised\n"
-                    : "  --force         accepted, and changes nothing: this system does not say whether\n"
-                      "                  its clock is synchronised\n";
-    text += "  --list-ports    list the serial ports that can be opened now, and their devices\n";
-    if (auto_set_available())
-        text += "  --auto-set on   (as root) set the radio whenever its USB adapter is plugged in:\n"
-                "                  a udev rule for the adapter behind --port PATH (or the saved port)\n"
-                "  --every MINUTES with --auto-set on: set it again that often while it stays plugged in\n"
-                "  --auto-set off  (as root) remove the rule for the adapter behind --port PATH, or all\n"
-                "  --auto-set status  list the adapters chosen, and whether one is plugged in now\n";
-    text += "  --version       print the version and exit\n"
-            "  -h, --help      print this help and exit\n"
-            "\n"
             "Exit status: 0 when the radio answered and the clock command was written;\n"
             "1 when not, with the reason on standard error; 2 for a usage error.\n";
     return text;
@@ -83,18 +182,16 @@ size_t edits(const std::string& a, const std::string& b)
 // "set-time"): the one it starts, or the nearest within two edits; "" when none is near.
 std::string option_meant(const std::string& typed)
 {
-    static const char* const options[] = {"--set-time", "--port",    "--force", "--list-ports",
-                                          "--auto-set", "--every", "--version", "--help"};
     std::string word = typed.substr(0, typed.find('='));
     word.erase(0, word.find_first_not_of('-'));
     std::string meant;
     size_t best = 3;
-    for (const char* option : options) {
-        const std::string name = option + 2;
+    for (const Option& option : OPTIONS) {
+        const std::string name = option.name + 2;
         const size_t d = word.size() >= 3 && name.compare(0, word.size(), word) == 0 ? 1 : edits(word, name);
         if (d < best && d < name.size() / 2 + 1) {
             best = d;
-            meant = option;
+            meant = option.name;
         }
     }
     return meant;
@@ -112,34 +209,24 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
 {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--set-time") {
-            o.set_time = true;
-        } else if (a == "--list-ports") {
-            o.list_ports = true;
-        } else if (a == "--force") {
-            o.force = true;
-        } else if (a == "--auto-set" || a == "--every") {
-            if (i + 1 >= argc)
-                return "option '" + a + "' needs " + (a == "--every" ? "MINUTES" : "on, off or status");
-            const std::string v = argv[++i];
-            if (a == "--auto-set" && v != "on" && v != "off" && v != "status")
-                return "option '--auto-set' takes on, off or status, not '" + printable(v) + "'";
-            if (a == "--auto-set")
-                o.auto_set = v;
-            else if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
-                     (o.every = std::stoi(v)) < 1 || o.every > AUTO_SET_EVERY_MAX)
-                return "option '--every' takes a number of minutes from 1 to " + std::to_string(AUTO_SET_EVERY_MAX);
-        } else if (a == "--port" || a.compare(0, 7, "--port=") == 0) {
-            if (a == "--port" && i + 1 >= argc)
-                return "option '--port' needs a PATH";
-            o.port = a == "--port" ? argv[++i] : a.substr(7);
-            if (o.port.empty())
-                return "option '--port' needs a PATH";
-            o.has_port = true;
+        const size_t equals = a.find('=');
+        const std::string name = a.compare(0, 2, "--") == 0 ? a.substr(0, equals) : a;
+        const Option* option = nullptr;
+        for (const Option& candidate : OPTIONS)
+            if (name == candidate.name || (candidate.also && name == candidate.also))
+                option = &candidate;
+        // A switch takes no "=VALUE"; an option with a value takes it after '=' or as the next word.
+        if (option && (option->needs || equals == std::string::npos)) {
+            std::string value;
+            if (option->needs && equals != std::string::npos)
+                value = a.substr(equals + 1);
+            else if (option->needs && i + 1 >= argc)
+                return "option '" + name + "' needs " + option->needs;
+            else if (option->needs)
+                value = argv[++i];
+            const std::string wrong = option->take(o, value);
+            if (!wrong.empty())
+                return wrong;
         } else if (a.size() > 1 && a[0] == '-') {
             return not_an_option("unknown option", a);
         } else {
@@ -149,19 +236,19 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
     if (o.help || o.version)
         return "";
     if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) > 1)
-        return "give one of --set-time, --list-ports and --auto-set";
+        return std::string("give one of ") + SET_TIME + ", " + LIST_PORTS + " and " + AUTO_SET;
     if (o.every && o.auto_set != "on")
-        return "--every goes with --auto-set on";
+        return std::string(EVERY) + " goes with " + AUTO_SET + " on";
     if (!o.auto_set.empty() && (o.force || (o.has_port && o.auto_set == "status")))
-        return std::string(o.force ? "--force" : "--port") + " does not go with --auto-set " + o.auto_set;
+        return std::string(o.force ? FORCE : PORT) + " does not go with " + AUTO_SET + " " + o.auto_set;
     if (!o.auto_set.empty())
         return "";
     if (!o.set_time && (o.has_port || o.force))
-        return "--port and --force go with --set-time";
+        return std::string(PORT) + " and " + FORCE + " go with " + SET_TIME;
     if (!o.set_time && !o.list_ports)
-        return "nothing to do: give --set-time, --list-ports or --auto-set";
+        return std::string("nothing to do: give ") + SET_TIME + ", " + LIST_PORTS + " or " + AUTO_SET;
     if (o.set_time && !o.has_port && !have_settings)
-        return "--set-time needs --port PATH here";
+        return std::string(SET_TIME) + " needs " + PORT + " PATH here";
     return "";
 }
 
@@ -180,21 +267,22 @@ std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader s
     switch (saved.state) {
     case SavedPort::NoHome:
         fail(err, std::string(platform::HOME_VARIABLE) +
-                      " is not set, so no saved port can be read: name the port with --port PATH.");
+                      " is not set, so no saved port can be read: name the port with " + PORT + " PATH.");
         return "";
     case SavedPort::HomeUnusable:
         fail(err, "the home folder " + printable(saved.where) +
-                      " cannot be read, so no saved port can be read: name the port with --port PATH.");
+                      " cannot be read, so no saved port can be read: name the port with " + PORT + " PATH.");
         return "";
     case SavedPort::Damaged:
         fail(err, "the settings file " + printable(saved.where) +
-                      " is damaged: name the port with --port PATH, or start the window once to set the file aside.");
+                      " is damaged: name the port with " + PORT + " PATH, or start the window once to set the file aside.");
         return "";
     case SavedPort::Read:
         break;
     }
     if (saved.port.empty() || saved.port == "NONE")
-        fail(err, "no radio port is saved: name it with --port PATH (zorvsetime --list-ports lists them).");
+        fail(err, std::string("no radio port is saved: name it with ") + PORT + " PATH (zorvsetime " + LIST_PORTS +
+                      " lists them).");
     return saved.port == "NONE" ? "" : saved.port;
 }
 
@@ -294,7 +382,7 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
-        report_failure(err, wrong + " (zorvsetime --help lists the options)");
+        report_failure(err, wrong + " (zorvsetime " + HELP + " lists the options)");
         return 2;
     }
     if (o.help) {

@@ -87,6 +87,9 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--bogus", "--help"}, "unknown option '--bogus'"},
         {{"--auto-set"}, "option '--auto-set' needs on, off or status"},
         {{"--auto-set", "yes"}, "option '--auto-set' takes on, off or status, not 'yes'"},
+        {{"--auto-set=yes"}, "option '--auto-set' takes on, off or status, not 'yes'"},
+        {{"--auto-set=on", "--every=0"}, "option '--every' takes a number of minutes from 1 to 1440"},
+        {{"--help=yes"}, "unknown option '--help=yes'; did you mean '--help'?"},
         {{"--auto-set", "on", "--every", "0"}, "option '--every' takes a number of minutes from 1 to 1440"},
         {{"--auto-set", "on", "--every", "1441"}, "option '--every' takes a number of minutes from 1 to 1440"},
         {{"--auto-set", "on", "--every", "5m"}, "option '--every' takes a number of minutes from 1 to 1440"},
@@ -137,6 +140,7 @@ TEST_F(CommandLine, WithoutSettingsSetTimeNeedsAPort)
     EXPECT_EQ(r.err, "zorvsetime: --set-time needs --port PATH here (zorvsetime --help lists the options)\n");
     Outcome help = run({"--help"}, nullptr);
     EXPECT_NE(help.out.find("needed with --set-time"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("saved"), std::string::npos) << "no saved port to promise here:\n" << help.out;
 }
 
 TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
