@@ -116,6 +116,10 @@ Section "Install"
 SectionEnd
 
 Section "Uninstall"
+  ; This user's plug-in watcher: its Run entry goes, and the running one ends before its
+  ; program is deleted. Hidden, as nsExec runs a console program.
+  nsExec::Exec '"$INSTDIR\zorvsetime.com" --auto-set off'
+  Pop $0
   Delete "${SHORTCUT}"
   !insertmacro PROGRAM_FILES DELETE_FILE
   Delete "$INSTDIR\uninstall.exe"
