@@ -250,6 +250,11 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
         return 0; // this user's watcher runs already
     }
     platform::DeviceChanges changes(stop_name());
+    // The device manager is asked again only when the list of names changed or word came:
+    // a rescan that finds the same names costs one registry read.
+    std::vector<std::string> names;
+    std::string port;
+    bool looked = false;
     bool present = false;
     ULONGLONG due = 0; // when to set the radio next while it is there
     DWORD wait_ms = 0;
@@ -260,7 +265,12 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
             break;
         if (wake == platform::DeviceChanges::Changed)
             quick = int(RESCAN_MS / AFTER_WORD_MS);
-        const std::string port = radio_port(r, usb);
+        std::vector<std::string> now_listed = platform::listed_serial_port_names();
+        if (!looked || wake == platform::DeviceChanges::Changed || now_listed != names) {
+            names = std::move(now_listed);
+            port = radio_port(r, usb);
+            looked = true;
+        }
         const ULONGLONG now = GetTickCount64();
         if (port.empty()) {
             present = false;

@@ -26,6 +26,9 @@ struct ListedPort {
 // The serial ports listed now (Windows: HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, which drivers
 // fill as their ports come and go), sorted by name.
 std::vector<ListedPort> listed_serial_ports();
+// Only their names, as cheaply as the system gives them (no device manager asked): for a
+// rescan that looks further only when they change.
+std::vector<std::string> listed_serial_port_names();
 // One of them by name, or a ListedPort with an empty name when it is not listed now.
 ListedPort listed_serial_port(const std::string& name);
 

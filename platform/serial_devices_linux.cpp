@@ -24,6 +24,14 @@ std::vector<ListedPort> listed_serial_ports()
     return listed;
 }
 
+std::vector<std::string> listed_serial_port_names()
+{
+    std::vector<std::string> names;
+    for (const ListedPort& p : listed_serial_ports())
+        names.push_back(p.name);
+    return names;
+}
+
 ListedPort listed_serial_port(const std::string& name)
 {
     for (const ListedPort& p : listed_serial_ports())

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <windows.h>
 
@@ -193,6 +194,31 @@ std::vector<ListedPort> listed_serial_ports()
     std::sort(listed.begin(), listed.end(),
               [](const ListedPort& a, const ListedPort& b) { return com_number(a.name) < com_number(b.name); });
     return listed;
+}
+
+std::vector<std::string> listed_serial_port_names()
+{
+    // The key stays open, and its values are read again only when its last write time moved:
+    // a watcher's rescan every two seconds then costs the system one call.
+    static std::mutex lock;
+    static HKEY key = nullptr;
+    static FILETIME written{};
+    static std::vector<std::string> names;
+    static bool read = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!key && RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != 0) {
+        key = nullptr;
+        return serialcomm_names(); // made later by the first driver: looked for each time
+    }
+    FILETIME now{};
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &now) != 0 ||
+        now.dwLowDateTime != written.dwLowDateTime || now.dwHighDateTime != written.dwHighDateTime || !read) {
+        names = serialcomm_names();
+        written = now;
+        read = true;
+    }
+    return names;
 }
 
 ListedPort listed_serial_port(const std::string& name)

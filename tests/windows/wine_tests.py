@@ -524,12 +524,12 @@ class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
         prefs = Home(wine.profile()).prefs
         self.assertTrue(os.path.isfile(prefs))
+        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
         # A watcher registered and running, for the uninstaller to end.
-        status, _, err = wine.run([INSTALL_DIR + "\\zorvsetime.com", "--auto-set", "on", "--port", f"COM{WATCHED}"],
-                                  timeout=60)
+        status, _, err = wine.run([entry["InstallLocation"] + "\\zorvsetime.com", "--auto-set", "on", "--port",
+                                   f"COM{WATCHED}"], timeout=60)
         self.assertEqual(status, 0, err)
         self.assertTrue(wait_until(lambda: wine.processes("zorvsetime.exe", "--watch"), 10))
-        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
         folder = wine.unix_path(entry["InstallLocation"])
         # As Apps runs it: the entry's own command, '"FOLDER\\uninstall.exe" /S'.
         program, args = re.fullmatch(r'"([^"]+)" (.*)', entry["QuietUninstallString"]).groups()
