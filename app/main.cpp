@@ -54,6 +54,8 @@ int main(int argc, char** argv)
     progstatus.loadLastState();
     Fl::lock();
 
+    RadioSession session(platform::PortRole::Window);
+    attach_session(session);
     make_windows();
     Waiting_for_Response = 1;
     init_port_combos();

@@ -3,6 +3,9 @@
 
 #include "app/ubitx_main.h"
 
+// Before the toolkit's headers, whose window-system macros (Status) it would meet.
+#include "cli/auto_set.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
@@ -47,8 +50,33 @@ bool Program_Ending = false;
 // (it takes down the connecting notice).
 static bool result_shown = false;
 
+// How the last press's wait had its priority, for the clock's tooltip ("" before any press).
+static std::string last_press_priority;
+
 // What the start-up scan found; the port window explains itself from it.
 static std::vector<PortFound> ports_found;
+
+// Where the start-up scan looked, for the stable name of a pick and the plug-in set's record.
+static std::string scan_dir, scan_sysroot, scan_udev_data;
+
+// The window's radio session: main's, or a test's.
+static RadioSession* radio = nullptr;
+
+// The radio on the adapter just connected is one of the plug-in set's: the window sets it
+// once it answers, as the service would, which leaves it to the window.
+static bool auto_set_due = false;
+// What the menu's choice of the plug-in set said, kept above the set's own notice.
+static std::string auto_set_preface;
+
+void attach_session(RadioSession& session)
+{
+    radio = &session;
+}
+
+RadioSession& radio_session()
+{
+    return *radio;
+}
 
 time_t utc_now()
 {
@@ -105,18 +133,26 @@ void Process_One_Second_Freq_Update(void*)
     }
 
     // A radio that answered may be unplugged at any time: look each tick, and say so at once.
-    const Answer before = answer_state();
-    if (watch_port() == Answer::PortGone && before != Answer::PortGone)
+    const Answer before = radio->answer_state();
+    if (radio->watch_port() == Answer::PortGone && before != Answer::PortGone)
         open_comms_dialog();
+    // A plug-in set's radio waits for a synchronised clock, as the service does.
+    Auto_Set_Time_CB();
+    // The chosen port missing, gone or held: connect again once it is back and free.
+    if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
+        Reconnect_Chosen_Port();
 
     // Hovering over the clock tells whether this computer's time is worth copying, how the
     // radio is connected and how to reach the port window. One buffer for good: a tooltip
     // on screen keeps pointing at it.
-    static char clock_tip[600];
-    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\nRight-click here or press %c to choose the radio's port",
+    static char clock_tip[900];
+    const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
+    snprintf(clock_tip, sizeof(clock_tip),
+             "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
+             "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
-             label_text(connection_text(progstatus.serial_port, answer_state(), session_failure())).c_str(),
-             toupper(PORT_WINDOW_KEY));
+             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure())).c_str(),
+             label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
@@ -237,14 +273,43 @@ void ubitx_init_widgets()
     init_comm_port();
 }
 
+// A connection the window made by itself, the chosen port being back: no connecting notice,
+// and its end says "Connected to ..." instead.
+static bool quiet_attempt = false;
+
 void init_comm_port()
 {
     Fl::remove_timeout(get_message);
     close_comms_dialog();
     // Each attempt is judged by its own answer, never by an earlier port's.
     bytes_read = 0;
+    auto_set_due = false;
+    auto_set_preface.clear();
+    quiet_attempt = false;
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
+}
+
+void Reconnect_Chosen_Port()
+{
+    Fl::remove_timeout(get_message);
+    bytes_read = 0;
+    auto_set_due = false;
+    auto_set_preface.clear();
+    quiet_attempt = true;
+    Init_Serial();
+    Waiting_for_Response = 1;
+    Fl::remove_timeout(CAT_Mode_Due);
+    Fl::add_timeout(CONNECT_PAUSE_MS / 1000.0, CAT_Mode_Due);
+    if (commswin->shown())
+        explain_ports();
+}
+
+void CAT_Mode_Due(void*)
+{
+    radio->send_cat_mode();
+    Fl::remove_timeout(get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Place_uBITX_Into_CAT_Mode()
@@ -253,13 +318,10 @@ void Place_uBITX_Into_CAT_Mode()
     notice += "  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
               " If this window reappeared then  E X I T";
     Display_Info(notice);
-    Fl::wait(0);
     Waiting_for_Response = 1;
-    enter_cat_mode();
-    // The session judges the answer ANSWER_MS after the command; the poll looks from now on.
-    Fl::remove_timeout(get_message);
-    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
-    Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
+    // The radio's pause is a timer: the window goes on meanwhile, its clock included.
+    Fl::remove_timeout(CAT_Mode_Due);
+    Fl::add_timeout(CONNECT_PAUSE_MS / 1000.0, CAT_Mode_Due);
 }
 
 Set_Time_Result set_radio_clock(Utc_Clock clock)
@@ -267,22 +329,27 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     // Wait for the next second to begin, then send it at once (the session's waiters do both;
     // this thread blocks meanwhile). A machine too busy to wake in time sends nothing.
     last_time = static_cast<time_t>(clock().sec);
-    const SetResult set = set_clock_at_next_second(last_time, clock);
+    const SetResult set = radio->set_clock_at_next_second(last_time, clock);
+    // A press with no port to send on never waited (written stays zero).
+    const bool waited = set.outcome != SetResult::Failed || set.written.sec != 0;
+    const std::string priority = waited ? priority_text(set.priority) : "";
+    if (!priority.empty())
+        last_press_priority = priority;
     if (set.outcome != SetResult::Sent)
-        return {false, as_sentence(failure_text(set.failure)), Notice::Stays};
+        return {false, as_sentence(failure_text(set.failure)), Notice::Stays, priority};
     current_time = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
     const platform::ClockHealth health = platform::clock_health();
     const bool doubtful = health.state == platform::ClockHealth::NotSynchronised;
-    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself};
+    return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself, priority};
 }
 
 void Set_Time_Button_CB()
 {
     // Nothing to set without a port: the port window says why, and takes the radio's port.
-    const Cause cause = session_failure().cause;
+    const Cause cause = radio->failure().cause;
     if (cause == Cause::NoPort || cause == Cause::CannotOpen) {
         open_comms_dialog();
         return;
@@ -293,15 +360,56 @@ void Set_Time_Button_CB()
         Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
 
+void Auto_Set_Time_CB()
+{
+    if (!auto_set_due || Program_Ending)
+        return;
+    const Answer answer = radio->answer_state();
+    if (answer != Answer::Answered && answer != Answer::AnsweredLate) {
+        auto_set_due = false; // gone before it could be set: the next connection asks again
+        auto_set_preface.clear();
+        return;
+    }
+    if (platform::clock_health().state == platform::ClockHealth::NotSynchronised)
+        return; // a later tick tries again
+    auto_set_due = false;
+    const Set_Time_Result result = set_radio_clock();
+    if (auto_set_preface.empty())
+        Show_Notice(result.notice, result.how);
+    else
+        Show_Notice(auto_set_preface + "\n" + result.notice, Notice::Stays);
+    auto_set_preface.clear();
+}
+
+void Auto_Set_Chosen_Now(const std::string& said)
+{
+    auto_set_due = true;
+    auto_set_preface = said;
+    Auto_Set_Time_CB();
+}
+
 int Init_Serial()
 {
-    return open_session(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
+    return radio->open(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
 }
 
 // The watchdog's expiry: the connecting phase is over, the answer judged.
 static void end_connecting(Answer answer)
 {
     Waiting_for_Response = 0;
+    if (quiet_attempt) {
+        quiet_attempt = false;
+        // The main window is up already; a radio back on its port is said where the user looks.
+        if (answer != Answer::Answered) {
+            open_comms_dialog();
+        } else if (commswin->shown()) {
+            port_explanation->copy_label(label_text(connected_text(platform::port_behind_name(radio->port()))).c_str());
+        } else if (!result_shown) {
+            Show_Notice(connected_text(platform::port_behind_name(radio->port())), Notice::HidesItself);
+            result_shown = false; // the next connecting notice may replace it
+        }
+        return;
+    }
     if (!result_shown)
         Information_Dismiss_Button_CB();
     if (!Program_Ending)
@@ -313,20 +421,22 @@ static void end_connecting(Answer answer)
 
 void get_message(void*)
 {
-    const Answer before = answer_state();
-    const Answer answer = look_for_answer();
+    const Answer before = radio->answer_state();
+    const Answer answer = radio->look_for_answer(false);
     bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
     // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
     if (still_listening(answer))
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
+    if (answer == Answer::Answered && before == Answer::Waiting)
+        auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_dir, scan_sysroot, scan_udev_data, "", ""});
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
+    if (answer == Answer::Answered && before == Answer::Waiting)
+        Auto_Set_Time_CB();
     else if (answer == Answer::PortGone && before != Answer::PortGone)
         open_comms_dialog(); // a silent radio's port went away: the window says that instead
 }
 
-// Where the start-up scan looked, for the stable name of a pick.
-static std::string scan_dir, scan_sysroot, scan_udev_data;
 
 void select_serial_comm_port()
 {
@@ -357,7 +467,7 @@ void explain_ports()
 {
     // A port that opened, but with no radio to be heard on it: the session's sentence says why,
     // naming the port as the list above shows it (a stable name may not fit the line).
-    Failure failure = session_failure();
+    Failure failure = radio->failure();
     const bool unheard =
         failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
     failure.port = platform::port_behind_name(failure.port);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "radio/on_the_second.h"
+#include "radio/session.h"
 
 extern Fl_Double_Window* mainwin;
 extern Fl_Double_Window* infowin;
@@ -89,15 +90,26 @@ void Exit_Button_CB();
 // Saves the settings as the close does (nothing calls it).
 void General_Callback();
 
+// The window's radio session, which main owns: every connection and "Set Time" go through
+// it. Attached once, before the first connection.
+void attach_session(RadioSession& session);
+RadioSession& radio_session();
+
 // Start-up's connection: selects the saved port in the port list, attaches the notice's
 // text and makes the first connection.
 void ubitx_init_widgets();
 // One connection attempt: hides the port window, opens the saved port (failures are left
 // to the watchdog), puts the radio into CAT mode and arms the reply poll.
 void init_comm_port();
-// Shows the connecting notice, arms the watchdog, pauses a second for the radio, sends the
-// CAT-mode command and arms the reply poll; returns after up to a second of events.
+// The chosen port is back (RadioSession::port_is_back): the same attempt without the
+// connecting notice, and "Connected to ..." once the radio answers. The tick calls it.
+void Reconnect_Chosen_Port();
+// Shows the connecting notice and arms the watchdog; a timer CONNECT_PAUSE_MS later sends
+// the CAT-mode command and arms the reply poll. Returns at once: the window goes on.
 void Place_uBITX_Into_CAT_Mode();
+// The end of the connection's pause (a toolkit timeout): the CAT-mode command, and the reply
+// poll from then on.
+void CAT_Mode_Due(void*);
 // "Set Time": set_radio_clock, then its notice, then events for up to a second. Without an
 // open port it opens the port window instead, at once.
 void Set_Time_Button_CB();
@@ -106,14 +118,24 @@ struct Set_Time_Result {
     bool sent;          // the command went out
     std::string notice; // one sentence: the second the radio was set to, or what went wrong
     Notice how;         // a failure or a doubtful clock stays until the user closes it
+    std::string priority; // how its wait had its priority (priority_text); "" without a wait
 };
 // The press without its windows: waits for the next UTC second to begin and sends it to the
-// radio at once (`clock`: tests hand in a scripted one).
+// radio at once (`clock`: tests hand in a scripted one). The clock's tooltip says from then
+// on how the wait had its priority.
 Set_Time_Result set_radio_clock(Utc_Clock clock = platform::utc_time);
 // Stores the port list's shown port as the saved port, under a name that survives
 // renumbering (its serial/by-id/ or serial/by-path/ link) where it has one.
 void select_serial_comm_port();
 
+// The plug-in set's part in the window: once the radio on an adapter chosen for the plug-in
+// set has answered a connection, sets its clock as "Set Time" does, with its notice. The
+// reply poll calls it when the answer comes, and the tick while the clock is not
+// synchronised (it waits for that, as the service does). Once per connection.
+void Auto_Set_Time_CB();
+// The adapter behind the port in use has just been chosen for the plug-in set (from the menu):
+// its radio is the window's to set, as after a connection; its notice follows `said`.
+void Auto_Set_Chosen_Now(const std::string& said);
 // Starts a radio session on the saved port: 0 when open, 1 when not. "NONE" releases any
 // port held and gives 1.
 int Init_Serial();

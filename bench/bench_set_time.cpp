@@ -3,7 +3,8 @@
 
 // Drives the window's "Set Time" path, then a naive sender, against a radio on the given
 // port; the radio reports when each command arrived, and this program when it wrote each
-// one. Also times the port scan and the CPU each press costs.
+// one and how its wait had its priority. Also times the port scan and the CPU each press
+// costs.
 #include <FL/Fl.H>
 
 #include <chrono>
@@ -14,18 +15,22 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: bench_set_time PORT PRESSES\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: bench_set_time PORT PRESSES NAIVE-SENDS\n");
         return 2;
     }
     int presses = atoi(argv[2]);
+    int naive = atoi(argv[3]);
 
+    RadioSession session(platform::PortRole::Window);
+    attach_session(session);
     make_windows();
     auto t0 = std::chrono::steady_clock::now();
     init_port_combos();
@@ -52,21 +57,25 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
         double c0 = cpu_ms();
         // What "Set Time" does (Set_Time_Button_CB), with the result kept for the figures.
-        const SetResult set = set_clock_at_next_second(utc_now());
+        const SetResult set = radio_session().set_clock_at_next_second(utc_now());
         Fl::wait(1.0);
         printf("press_cpu_ms %.3f\n", cpu_ms() - c0);
         if (set.outcome == SetResult::Sent)
             printf("press_written_ms %.3f\n", double(set.written.sec - set.second) * 1e3 + set.written.nsec / 1e6);
         else
             printf("press_not_sent %d\n", int(set.outcome));
+        printf("press_priority %s\n", priority_text(set.priority).c_str());
     }
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");
+    radio_session().close();
+    Cserial line;
+    open_radio_port(line, argv[1]);
     fflush(stdout);
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < naive; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
-        Send_RT_Serial_Data_Now(Set_Clock_Command(time(nullptr)));
+        line.WriteBuffer(Set_Clock_Command(time(nullptr)).data(), 11);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 0;

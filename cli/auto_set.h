@@ -18,6 +18,7 @@ struct AutoSetRequest {
     Action action;
     std::string port;      // the adapter's port; "" for the saved one (on) or every adapter (off)
     int every_minutes = 0; // on, watch: set the radio again this often while plugged in; 0 never
+    bool force = false;    // on: set the radio now even if the system clock is not synchronised
     std::string usb = "";  // watch: the adapter's USB identity, "VID:PID:SERIAL"; "" to match by port
 };
 
@@ -26,6 +27,7 @@ constexpr int AUTO_SET_EVERY_MAX = 24 * 60;
 
 // Where it reads and writes: the system's own folders, or a test's.
 struct AutoSetPlaces {
+    std::string dev;       // the device folder, where a bare port name is ("/dev")
     std::string sysroot;   // the device tree ("/sys")
     std::string udev_data; // udev's database ("/run/udev/data")
     std::string rules;     // udev's rules folder ("/etc/udev/rules.d")
@@ -36,12 +38,13 @@ struct AutoSetPlaces {
 struct AutoSetSystem {
     std::function<bool()> is_root;
     // Runs a system command (udevadm, systemctl) to its end: its exit status, -1 when it
-    // could not be run.
-    std::function<int(const std::vector<std::string>& argv)> run;
+    // could not be run; what it printed (both streams) in `output`.
+    std::function<int(const std::vector<std::string>& argv, std::string& output)> run;
     // The saved port ("" after saying on `err` why there is none).
     std::function<std::string(std::ostream& err)> saved_port;
-    // Sets the radio's clock now on `port`, as --set-time does: its exit status; why not, on `err`.
-    std::function<int(const std::string& port, std::ostream& err)> set_now;
+    // Sets the radio's clock now on `port`, as --set-time (with --force when `force`) does:
+    // its exit status; why not, on `err`.
+    std::function<int(const std::string& port, bool force, std::ostream& err)> set_now;
 };
 
 // False where --auto-set only says it is not there.
@@ -52,9 +55,24 @@ bool auto_set_is_watcher();
 AutoSetPlaces auto_set_places();
 // The system's own commands; the saved port and the clock setting come from the command line.
 AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
-                              std::function<int(const std::string&, std::ostream&)> set_now);
+                              std::function<int(const std::string&, bool, std::ostream&)> set_now);
+
+// Whether the adapter behind `port` is chosen for the plug-in set, as the system records it
+// (udev's record of its tty asks systemd for the service), read without opening the port.
+// The window sets such a radio itself once it answers, and the service leaves the radio to
+// a window that holds its port.
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces& places);
 
 // Carries out the request: 0 done; 1 not done, with one line on `err` saying why and what to
 // do. What it did goes to `out`.
 int auto_set(const AutoSetRequest& request, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
              const AutoSetSystem& system);
+
+// Whether the adapter behind `port` is chosen, read from the rule file as --auto-set status
+// reads it, without running anything or opening the port.
+struct AutoSetChoice {
+    enum State { Chosen, NotChosen, Unknown };
+    State state;
+    std::string why; // Unknown: why it cannot be told (no USB adapter, no port, a file unreadable)
+};
+AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places);

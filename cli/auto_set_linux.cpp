@@ -28,6 +28,8 @@
 
 #include "platform/platform.h"
 #include "radio/messages.h"
+#include "serial/comport.h"
+#include "timer_template.h"
 
 namespace {
 
@@ -201,20 +203,27 @@ std::string write_whole(const std::string& path, const std::string& text)
     int fd = mkstemp(&tmp[0]);
     if (fd < 0)
         return path + " cannot be written: " + strerror(errno);
-    bool ok = fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
+    // The first failure's own error number, read as it happens.
+    int error = fchmod(fd, 0644) == 0 ? 0 : errno;
+    for (size_t done = 0; !error && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += n > 0 ? size_t(n) : 0;
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            error = EIO; // nothing written, and no error number to say why
+        else if (errno != EINTR)
+            error = errno;
     }
-    ok = ok && fsync(fd) == 0;
-    int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && rename(tmp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (!error)
         return "";
-    saved = errno ? errno : saved;
     unlink(tmp.c_str());
-    return path + " cannot be written: " + strerror(saved);
+    return path + " cannot be written: " + strerror(error);
 }
 
 // Writes the file from its lines, or removes it when nothing is left in it: "" or why not.
@@ -250,23 +259,16 @@ std::string every_text(int minutes)
     return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
 }
 
+// The timer file for an interval, from its data file.
 std::string timer_text(int minutes)
 {
-    const std::string m = std::to_string(minutes), span = m + "min";
-    return "# Written by zorvsetime --auto-set on --every " + m + ", removed with its rule by --auto-set off: sets\n"
-           "# the uBITX radio's clock on /dev/<instance> again " + every_text(minutes) + " while its adapter stays\n"
-           "# plugged in. The rule in /etc/udev/rules.d/" + RULE_FILE + " starts it with the adapter.\n"
-           "[Unit]\n"
-           "Description=Set the uBITX radio's clock on /dev/%I " + every_text(minutes) + "\n"
-           "Documentation=man:zorvsetime(1)\n"
-           "BindsTo=dev-%i.device\n"
-           "After=dev-%i.device\n"
-           "\n"
-           "[Timer]\n"
-           "OnActiveSec=" + span + "\n"
-           "OnUnitActiveSec=" + span + "\n"
-           "AccuracySec=1s\n"
-           "Unit=zorvsetime-set-time@%i.service\n";
+    std::string text = TIMER_TEMPLATE;
+    for (const auto& fill : {std::pair<std::string, std::string>{"@MINUTES@", std::to_string(minutes)},
+                             {"@EVERY@", every_text(minutes)},
+                             {"@RULE_FILE@", RULE_FILE}})
+        for (size_t at = text.find(fill.first); at != std::string::npos; at = text.find(fill.first, at))
+            text.replace(at, fill.first.size(), fill.second);
+    return text;
 }
 
 std::string read_small(const std::string& path)
@@ -319,26 +321,23 @@ struct Adapter {
     std::string vendor, model, serial, interface_num, usb_path;
 };
 
-// The USB device folder above a tty in the device tree, "" when it hangs below none.
-std::string usb_folder(const std::string& tty, const std::string& sysroot)
+// The adapter's ids as udev recorded them.
+void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
 {
-    char real[PATH_MAX], root[PATH_MAX];
-    if (!realpath((sysroot + "/class/tty/" + tty + "/device").c_str(), real) || !realpath(sysroot.c_str(), root))
-        return "";
-    for (std::string dir = real; dir.size() > strlen(root); dir.erase(dir.rfind('/'))) {
-        struct stat st;
-        if (stat((dir + "/idVendor").c_str(), &st) == 0)
-            return dir;
-    }
-    return "";
+    a.vendor = udev.property("ID_VENDOR_ID");
+    a.model = udev.property("ID_MODEL_ID");
+    a.serial = udev.property("ID_SERIAL_SHORT");
+    a.interface_num = udev.property("ID_USB_INTERFACE_NUM");
+    a.usb_path = udev.property("ID_PATH");
 }
 
-std::string first_line(const std::string& path)
+// A port that plug-in setting cannot follow, as --list-ports would show it: what it is, and
+// what to do instead.
+std::string not_an_adapter_text(const std::string& port, const std::string& what)
 {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    return printable(port) + " is " + what + ", not a USB serial adapter: setting the radio when it is plugged in "
+                                             "works for USB serial adapters only; set it on this port with zorvsetime "
+                                             "--set-time --port " + printable(port) + ".";
 }
 
 // Fills `a` for the tty `tty`: "" when it is a USB serial adapter, else why it cannot be chosen.
@@ -346,23 +345,18 @@ std::string read_adapter(const std::string& tty, const std::string& port, const 
 {
     a.tty = tty;
     a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
-    const std::string usb = usb_folder(tty, places.sysroot);
-    if (usb.empty())
-        return printable(port) + " is not a USB serial adapter (" +
-               (a.description.empty() ? "the system says nothing of it" : a.description) +
-               "): --auto-set acts when the radio's USB adapter is plugged in; set other ports with --set-time.";
+    const platform::UsbDevice usb = platform::usb_device(tty, places.sysroot);
+    if (!usb.found)
+        return not_an_adapter_text(port, a.description.empty() ? "a serial port the system says nothing more of"
+                                                               : "a " + a.description);
     const platform::UdevRecord udev = platform::udev_record(tty, places.sysroot, places.udev_data);
     if (!udev.properties.empty()) {
-        a.vendor = udev.property("ID_VENDOR_ID");
-        a.model = udev.property("ID_MODEL_ID");
-        a.serial = udev.property("ID_SERIAL_SHORT");
-        a.interface_num = udev.property("ID_USB_INTERFACE_NUM");
-        a.usb_path = udev.property("ID_PATH");
+        take_udev_record(udev, a);
     } else {
         // No udev record (udev not running yet): what the device tree says.
-        a.vendor = first_line(usb + "/idVendor");
-        a.model = first_line(usb + "/idProduct");
-        a.serial = first_line(usb + "/serial");
+        a.vendor = usb.vendor;
+        a.model = usb.product;
+        a.serial = usb.serial;
     }
     if (!hex4(a.vendor) || !hex4(a.model))
         return printable(port) + " has no USB vendor and product ids that a rule can match; nothing was written.";
@@ -414,25 +408,47 @@ std::string missing_text(const std::string& port, const AutoSetPlaces& places)
                              "(zorvsetime --list-ports lists them).";
 }
 
-// The adapter behind `port`, or "" after saying on `err` why there is none.
-bool identify(const std::string& port, const AutoSetPlaces& places, Adapter& a, std::ostream& err)
+// A port as the user named it: a name without a folder is in the device folder, as for --set-time.
+std::string full_port(const std::string& port, const AutoSetPlaces& places)
+{
+    return port.empty() || port.find('/') != std::string::npos ? port : places.dev + "/" + port;
+}
+
+// Why `port` (a full path) has no adapter behind it: "" when it has one, filled into `a`.
+std::string adapter_behind(const std::string& port, const AutoSetPlaces& places, Adapter& a)
 {
     struct stat st;
-    if (stat(port.c_str(), &st) != 0) {
-        report_failure(err, missing_text(port, places));
-        return false;
-    }
+    if (stat(port.c_str(), &st) != 0)
+        return missing_text(port, places);
     std::string tty = tty_of(port);
     struct stat in_tree;
     if (tty.empty() || stat((places.sysroot + "/class/tty/" + tty).c_str(), &in_tree) != 0) {
-        report_failure(err, printable(port) + " is not a serial port this system knows: name the radio's port with "
-                                              "--port PATH (zorvsetime --list-ports lists them).");
-        return false;
+        // Not a device at all, or a serial port that the device tree does not show (one made
+        // in a container, a pseudo-terminal): --list-ports lists the second kind.
+        if (comport::check_port(port) == comport::OpenError::NotAPort)
+            return printable(port) + " is not a serial port: name the radio's USB adapter with --port PATH "
+                                     "(zorvsetime --list-ports lists the ports).";
+        return not_an_adapter_text(port, "a serial port that the system's device tree does not show (no " +
+                                             printable(places.sysroot + "/class/tty/" + tty) + ")");
     }
-    std::string why = read_adapter(tty, port, places, a);
+    return read_adapter(tty, port, places, a);
+}
+
+// The adapter behind `port`, or false after saying on `err` why there is none.
+bool identify(const std::string& port, const AutoSetPlaces& places, Adapter& a, std::ostream& err)
+{
+    const std::string why = adapter_behind(port, places, a);
     if (!why.empty())
         report_failure(err, why);
     return why.empty();
+}
+
+// Whether a chosen adapter's entry is for the adapter `a`.
+bool matches(const Entry& e, const Adapter& a)
+{
+    return e.vendor == a.vendor && e.model == a.model &&
+           (e.by_serial ? e.value == a.serial && (e.interface_num.empty() || e.interface_num == a.interface_num)
+                        : e.value == a.usb_path);
 }
 
 // The ttys present now that a chosen adapter's entry matches.
@@ -446,10 +462,9 @@ std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
         const std::string name = ent->d_name;
         if (name.compare(0, 3, "tty") != 0)
             continue;
-        const platform::UdevRecord r = platform::udev_record(name, places.sysroot, places.udev_data);
-        if (r.property("ID_VENDOR_ID") == e.vendor && r.property("ID_MODEL_ID") == e.model &&
-            r.property(e.by_serial ? "ID_SERIAL_SHORT" : "ID_PATH") == e.value &&
-            (e.interface_num.empty() || r.property("ID_USB_INTERFACE_NUM") == e.interface_num))
+        Adapter a;
+        take_udev_record(platform::udev_record(name, places.sysroot, places.udev_data), a);
+        if (matches(e, a))
             ttys.push_back(name);
     }
     closedir(d);
@@ -457,16 +472,63 @@ std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
     return ttys;
 }
 
-// Runs a command; "" when it succeeded, else what failed.
-std::string run(const AutoSetSystem& system, const std::vector<std::string>& argv)
+std::string command_text(const std::vector<std::string>& argv)
 {
-    int status = system.run(argv);
-    if (status == 0)
-        return "";
     std::string line;
     for (const std::string& a : argv)
         line += (line.empty() ? "" : " ") + a;
-    return line + (status < 0 ? " could not be run" : " failed (exit status " + std::to_string(status) + ")");
+    return line;
+}
+
+// A command's output as one clause: its last line that says something, made printable.
+std::string said(const std::string& output)
+{
+    std::string line, last;
+    std::istringstream in(output);
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            last = line;
+    while (!last.empty() && strchr(" \t\r.", last.back()))
+        last.pop_back();
+    const size_t first = last.find_first_not_of(" \t");
+    return first == std::string::npos ? "" : printable(last.substr(first));
+}
+
+// Runs a command; "" when it succeeded, else what failed, in its own words too.
+std::string run(const AutoSetSystem& system, const std::vector<std::string>& argv)
+{
+    std::string output;
+    int status = system.run(argv, output);
+    if (status == 0)
+        return "";
+    const std::string words = said(output);
+    return command_text(argv) + (status < 0 ? " could not be run"
+                                            : " failed (exit status " + std::to_string(status) +
+                                                  (words.empty() ? "" : ": " + words) + ")");
+}
+
+// Why udev would not act on a rule: what shows it, and what follows for the user. Empty
+// when it listens. In a chroot udevadm answers every request with "Running in chroot,
+// ignoring request." and success; without udevd it fails to reach it.
+struct Deaf {
+    std::string what, then;
+};
+Deaf udev_not_listening(const AutoSetSystem& system)
+{
+    const std::vector<std::string> ping = {"udevadm", "control", "--ping"};
+    std::string output;
+    const int status = system.run(ping, output);
+    const std::string elsewhere = "run it on the machine the radio is plugged into";
+    if (status < 0)
+        return {"udev is not installed here (no udevadm)", "so no plug-in would be seen: " + elsewhere};
+    if (output.find("ignoring request") != std::string::npos)
+        return {"udev ignores requests here (udevadm says \"" + said(output) + "\")",
+                "as in a chroot or container, where no plug-in is seen: " + elsewhere};
+    if (status != 0)
+        return {"udev is not running here (" + command_text(ping) + ": " +
+                    (said(output).empty() ? "exit status " + std::to_string(status) : said(output)) + ")",
+                "so no plug-in would be seen: start systemd-udevd, or " + elsewhere};
+    return {};
 }
 
 std::string need_root(const AutoSetRequest& r)
@@ -507,10 +569,19 @@ int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
     return 0;
 }
 
+// Puts the rule file and the timer files back as `before` had them, after a change that the
+// system would not take.
+void put_back(const RuleFile& before, const AutoSetPlaces& places)
+{
+    std::string ignored;
+    write_rules(before);
+    sync_timers(places.units, before, ignored);
+}
+
 int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
             const AutoSetSystem& system)
 {
-    std::string port = r.port.empty() ? system.saved_port(err) : r.port;
+    std::string port = full_port(r.port.empty() ? system.saved_port(err) : r.port, places);
     if (port.empty())
         return 1;
     Adapter a;
@@ -528,7 +599,14 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         report_failure(err, why + "; nothing was written.");
         return 1;
     }
+    // A rule that udev will never act on would be a promise that is not kept.
+    const Deaf deaf = udev_not_listening(system);
+    if (!deaf.what.empty()) {
+        report_failure(err, deaf.what + ", " + deaf.then + "; nothing was written.");
+        return 1;
+    }
     mention_unreadable(file, err);
+    const RuleFile before = file;
 
     // The same adapter again: its line stays, or takes the new interval in its place.
     int old_every = -1;
@@ -550,6 +628,28 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         }
     }
 
+    // An interval that changed stops the old timer of the adapter plugged in now (before its
+    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
+    // the rule. What they refuse is undone, and said before anything that would claim success.
+    std::string failed;
+    bool daemon_reloaded = false;
+    if (old_every > 0 && old_every != e.every)
+        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
+    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty()) {
+        failed = run(system, {"systemctl", "daemon-reload"});
+        daemon_reloaded = failed.empty();
+    }
+    if (failed.empty())
+        failed = run(system, {"udevadm", "control", "--reload"});
+    if (!failed.empty()) {
+        put_back(before, places);
+        std::string ignored;
+        if (daemon_reloaded)
+            system.run({"systemctl", "daemon-reload"}, ignored);
+        report_failure(err, failed + "; nothing was changed.");
+        return 1;
+    }
+
     out << "Adapter: " << a.description << ", now /dev/" << a.tty << "\n";
     out << "Matched " << e.how() << (e.by_serial ? ", whichever USB socket it is in.\n" : ".\n");
     if (!note.empty())
@@ -562,32 +662,11 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
             << places.units << "/" << timer_template(e.every) << ").\n";
     out.flush();
 
-    // An interval that changed stops the old timer of the adapter plugged in now (before its
-    // file goes, or systemd counts it failed); systemd learns of a new timer file, udev of
-    // the rule.
-    const std::string kept = "; the rule in " + file.path + " stays.";
-    std::string failed;
-    if (old_every > 0 && old_every != e.every)
-        failed = run(system, {"systemctl", "stop", Entry{a.vendor, a.model, true, "", "", old_every}.timer_unit(a.tty)});
-    if (failed.empty() && sync_timers(places.units, file, failed)) {
-        if (!failed.empty()) {
-            report_failure(err, failed + kept);
-            return 1;
-        }
-        failed = run(system, {"systemctl", "daemon-reload"});
-    }
-    if (failed.empty())
-        failed = run(system, {"udevadm", "control", "--reload"});
-    if (!failed.empty()) {
-        report_failure(err, failed + kept);
-        return 1;
-    }
-
     // The adapter is already there, so nothing would happen before its next plug-in: set the
     // radio now, then replay its event so that it carries the rule's properties (and its
     // timer starts).
     std::ostringstream set_err;
-    int set = system.set_now(port, set_err);
+    int set = system.set_now(port, r.force, set_err);
     failed = run(system, {"udevadm", "trigger", "--action=change", "--settle", places.sysroot + "/class/tty/" + a.tty});
     if (set != 0) {
         std::string reason = set_err.str();
@@ -600,7 +679,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         return 1;
     }
     if (!failed.empty()) {
-        report_failure(err, failed + kept);
+        report_failure(err, failed + "; the rule in " + file.path + " stays.");
         return 1;
     }
     return 0;
@@ -622,13 +701,10 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
             gone.push_back(l->entry);
     } else {
         Adapter a;
-        if (!identify(r.port, places, a, err))
+        if (!identify(full_port(r.port, places), places, a, err))
             return 1;
         for (const RuleLine* l : file.entries())
-            if (l->entry.vendor == a.vendor && l->entry.model == a.model &&
-                (l->entry.by_serial ? l->entry.value == a.serial && (l->entry.interface_num.empty() ||
-                                                                     l->entry.interface_num == a.interface_num)
-                                    : l->entry.value == a.usb_path))
+            if (matches(l->entry, a))
                 gone.push_back(l->entry);
         if (gone.empty()) {
             out << "No rule in " << file.path << " is for " << a.description << ": nothing changed." << std::endl;
@@ -651,6 +727,18 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         header_only = header_only && !l.unreadable;
     if (header_only)
         file.lines.clear();
+    // Where udev does not listen, nothing runs that the rule could have started: the files
+    // go, and there is nobody to tell.
+    const Deaf deaf = udev_not_listening(system);
+    std::string failed;
+    // Timers stop before their files go (or systemd counts them failed).
+    for (const auto& p : present)
+        if (deaf.what.empty() && failed.empty() && p.first.every)
+            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
+    if (!failed.empty()) {
+        report_failure(err, failed + "; nothing was removed.");
+        return 1;
+    }
     why = write_rules(file);
     if (!why.empty()) {
         report_failure(err, why + "; nothing was removed.");
@@ -660,14 +748,18 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         out << "Removed the rule for USB " << e.vendor << ":" << e.model << ", matched " << e.how() << ".\n";
     out << (file.lines.empty() ? "Removed " + file.path + ": no adapter is chosen now.\n"
                                : "Rules left in " + file.path + ".\n");
+    const bool timers_changed = sync_timers(places.units, file, failed);
+    if (!deaf.what.empty()) {
+        out << "Nothing else was needed: " << deaf.what << ".\n";
+        out.flush();
+        if (!failed.empty()) {
+            report_failure(err, failed + ".");
+            return 1;
+        }
+        return 0;
+    }
     out.flush();
-
-    // Timers stop before their files go (or systemd counts them failed).
-    std::string failed;
-    for (const auto& p : present)
-        if (failed.empty() && p.first.every)
-            failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
-    if (failed.empty() && sync_timers(places.units, file, failed) && failed.empty())
+    if (failed.empty() && timers_changed)
         failed = run(system, {"systemctl", "daemon-reload"});
     if (failed.empty())
         failed = run(system, {"udevadm", "control", "--reload"});
@@ -693,8 +785,9 @@ void use_invoking_users_home()
         setenv("HOME", pw->pw_dir, 1);
 }
 
-int run_command(const std::vector<std::string>& argv)
+int run_command(const std::vector<std::string>& argv, std::string& output)
 {
+    output.clear();
     // Only the system's own copies, whatever PATH says.
     std::string program;
     for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
@@ -709,16 +802,33 @@ int run_command(const std::vector<std::string>& argv)
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // What it says comes back through a pipe: udevadm tells a request it ignored only there.
+    int pipe_fds[2];
+    if (pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
     pid_t pid;
     int started = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    close(pipe_fds[1]);
+    if (started != 0) {
+        close(pipe_fds[0]);
         return -1;
+    }
+    char buf[512];
+    for (ssize_t n; (n = read(pipe_fds[0], buf, sizeof(buf))) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        if (output.size() < 64 * 1024)
+            output.append(buf, size_t(n));
+    }
+    close(pipe_fds[0]);
     int st;
     while (waitpid(pid, &st, 0) < 0)
         if (errno != EINTR)
@@ -740,12 +850,12 @@ bool auto_set_is_watcher()
 
 AutoSetPlaces auto_set_places()
 {
-    return AutoSetPlaces{platform::serial_port_sysroot(), platform::udev_data_folder(), "/etc/udev/rules.d",
-                         "/etc/systemd/system"};
+    return AutoSetPlaces{platform::serial_port_folder(), platform::serial_port_sysroot(), platform::udev_data_folder(),
+                         "/etc/udev/rules.d", "/etc/systemd/system"};
 }
 
 AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
-                              std::function<int(const std::string&, std::ostream&)> set_now)
+                              std::function<int(const std::string&, bool, std::ostream&)> set_now)
 {
     AutoSetSystem s;
     s.is_root = [] { return geteuid() == 0; };
@@ -756,6 +866,15 @@ AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_po
     };
     s.set_now = std::move(set_now);
     return s;
+}
+
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces& places)
+{
+    // As the window names a port: a stable name is followed to its tty, a kernel name is one.
+    const std::string behind = platform::port_behind_name(comport::port_path(port));
+    const std::string tty = behind.substr(behind.rfind('/') + 1);
+    const std::string wants = platform::udev_record(tty, places.sysroot, places.udev_data).property("SYSTEMD_WANTS");
+    return wants.find("zorvsetime-set-time@") != std::string::npos;
 }
 
 int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces& places,
@@ -774,4 +893,21 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
     }
     return r.action == AutoSetRequest::On ? turn_on(r, out, err, places, system)
                                           : turn_off(r, out, err, places, system);
+}
+
+AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places)
+{
+    if (port.empty() || port == "NONE")
+        return {AutoSetChoice::Unknown, "no port is chosen"};
+    Adapter a;
+    std::string why = adapter_behind(full_port(port, places), places, a);
+    RuleFile file;
+    if (why.empty())
+        why = read_rules(places.rules, file);
+    if (!why.empty())
+        return {AutoSetChoice::Unknown, why};
+    for (const RuleLine* l : file.entries())
+        if (matches(l->entry, a))
+            return {AutoSetChoice::Chosen, ""};
+    return {AutoSetChoice::NotChosen, ""};
 }

@@ -13,6 +13,7 @@
 #include "cli/auto_set.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -20,6 +21,7 @@
 
 #include "platform/serial_devices.h"
 #include "radio/messages.h"
+#include "radio/session.h"
 
 namespace {
 
@@ -276,10 +278,18 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
             present = false;
         } else if (!present || now >= due) {
             present = true;
-            std::ostringstream err;
-            const int status = system.set_now(port, err);
-            std::string said = err.str();
-            if (status == 0) {
+            // The window that holds the port sets the radio itself (one owner): left to it,
+            // as done, until --every comes round again.
+            int status = 0;
+            std::string said;
+            if (look_at_port(port).holder == Failure::Window) {
+                said = as_sentence(left_to_window_text(port));
+            } else {
+                std::ostringstream err;
+                status = system.set_now(port, false, err);
+                said = err.str();
+            }
+            if (status == 0 && said.empty()) {
                 const std::string set = utc_text(time(nullptr)) + " on " + port;
                 write_value(STATE_KEY, L"LastSet", set);
                 said = SET_WORD + set;
@@ -351,6 +361,16 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         out << "While it stays plugged in, the radio is set again " << every_text(r.every_minutes) << ".\n";
     out.flush();
 
+    // Asked to set it now whatever the clock says: done here, before the watcher starts.
+    if (r.force && !radio_port(AutoSetRequest{AutoSetRequest::Watch, port}, listed.usb).empty()) {
+        std::ostringstream set_err;
+        const int set = system.set_now(radio_port(AutoSetRequest{AutoSetRequest::Watch, port}, listed.usb), true, set_err);
+        if (!start_watcher(command))
+            report_failure(err, "the watcher could not be started now; it starts at your next log-on.");
+        if (set != 0)
+            err << set_err.str() << std::flush;
+        return set == 0 ? 0 : 1;
+    }
     // The watcher sets the radio now if it is there: its first word is the answer.
     delete_value(STATE_KEY, L"LastResult");
     if (!start_watcher(command)) {
@@ -368,6 +388,10 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
     }
     if (said.compare(0, SET_WORD.size(), SET_WORD) == 0) {
         out << "The watcher " << said << "." << std::endl;
+        return 0;
+    }
+    if (said == as_sentence(left_to_window_text(port))) {
+        out << said << std::endl;
         return 0;
     }
     if (said.compare(0, 12, "zorvsetime: ") == 0)
@@ -457,14 +481,37 @@ AutoSetPlaces auto_set_places()
 }
 
 AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_port,
-                              std::function<int(const std::string&, std::ostream&)> set_now)
+                              std::function<int(const std::string&, bool, std::ostream&)> set_now)
 {
     AutoSetSystem s;
     s.is_root = [] { return false; };
-    s.run = [](const std::vector<std::string>&) { return -1; };
+    s.run = [](const std::vector<std::string>&, std::string&) { return -1; };
     s.saved_port = std::move(saved_port);
     s.set_now = std::move(set_now);
     return s;
+}
+
+bool auto_set_chosen(const std::string& port, const AutoSetPlaces&)
+{
+    // The port the user's watcher is registered for, or the adapter by its USB identity.
+    const std::string entry = read_value(RUN_KEY, RUN_VALUE);
+    auto word_after = [&](const std::string& option) {
+        const size_t at = entry.find(" " + option + " ");
+        return at == std::string::npos ? "" : entry.substr(at + option.size() + 2, entry.find(' ', at + option.size() + 2) -
+                                                                                      (at + option.size() + 2));
+    };
+    std::string name = port;
+    for (const char* prefix : {"\\\\.\\", "//./"})
+        if (name.compare(0, strlen(prefix), prefix) == 0)
+            name.erase(0, strlen(prefix));
+    if (entry.empty() || !com_name(name))
+        return false;
+    platform::UsbIdentity usb;
+    if (parse_usb(word_after("--usb"), usb)) {
+        const platform::UsbIdentity here = platform::listed_serial_port(upper(name)).usb;
+        return here.vendor == usb.vendor && here.product == usb.product && here.serial == usb.serial;
+    }
+    return upper(word_after("--port")) == upper(name);
 }
 
 int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const AutoSetPlaces&,
@@ -481,4 +528,9 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         break;
     }
     return watch(r, system);
+}
+
+AutoSetChoice auto_set_choice(const std::string&, const AutoSetPlaces&)
+{
+    return {AutoSetChoice::Unknown, "--auto-set is not available on Windows yet"};
 }

@@ -115,12 +115,13 @@ const Option OPTIONS[] = {
          if (f.watcher)
              return std::vector<HelpLine>{
                  {"on", "set the radio whenever its USB adapter is plugged in, for this user\n"
-                        "(no administrator needed): a watcher started at log-on, for the\nadapter behind " + port},
+                        "(no administrator needed): a watcher started at log-on, for the\nadapter behind " + port +
+                            ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
                  {"off", "remove the watcher's registration and end it"},
                  {"status", "say what is registered, whether the watcher runs and when it last\nset the radio"}};
          return std::vector<HelpLine>{
              {"on", "(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind " +
-                        port},
+                        port + ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
              {"off", std::string("(as root) remove the rule for the adapter behind ") + PORT + " PATH, or all"},
              {"status", "list the adapters chosen, and whether one is plugged in now"}};
      }},
@@ -269,8 +270,12 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
         return o.has_port && !o.force ? "" : std::string(WATCH) + " needs " + PORT + " COMn, and no " + FORCE;
     if (o.every && o.auto_set != "on")
         return std::string(EVERY) + " goes with " + AUTO_SET + " on";
-    if (!o.auto_set.empty() && (o.force || (o.has_port && o.auto_set == "status")))
-        return std::string(o.force ? FORCE : PORT) + " does not go with " + AUTO_SET + " " + o.auto_set;
+    // --force goes with on as with --set-time: for the radio's setting now.
+    if (!o.auto_set.empty() && ((o.force && o.auto_set != "on") || (o.has_port && o.auto_set == "status")))
+        return std::string(o.force && o.auto_set != "on" ? FORCE : PORT) + " does not go with " + AUTO_SET + " " +
+               o.auto_set;
+    if (o.auto_set == "on" && !o.has_port && !have_settings)
+        return std::string(AUTO_SET) + " on needs " + PORT + " PATH here";
     if (!o.auto_set.empty())
         return "";
     if (!o.set_time && (o.has_port || o.force))
@@ -335,31 +340,35 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     // What the user must fix, in an order they can act on: the port first, which needs no
     // waiting, then the clock's state, before anything is sent; every cause found is said.
     const std::string port = chosen_port(o, err, saved_port);
+    // The window holds the port and sets a radio of the plug-in set itself once it answers:
+    // the plug-in set's run has nothing to do (and a retry would only find it busy again).
+    const Failure seen = port.empty() ? Failure{} : look_at_port(port);
+    if (seen.holder == Failure::Window && auto_set_chosen(port, auto_set_places())) {
+        out << as_sentence(left_to_window_text(seen.port)) << std::endl;
+        return 0;
+    }
     const platform::ClockHealth health = platform::clock_health();
     const bool unsynchronised = health.state == platform::ClockHealth::NotSynchronised;
     if (unsynchronised && !o.force) {
         // Nothing is opened for a refusal: opening may restart the radio's controller.
-        const Failure seen = port.empty() ? Failure{} : look_at_port(port);
         if (seen.cause != Cause::Ok)
             report_failure(err, port_failure_text(seen, port));
         return fail(err, unsynchronised_refusal_text());
     }
     if (port.empty())
         return 1;
-    const Failure opened = open_session(port);
+    RadioSession session(platform::PortRole::SetTime);
+    const Failure opened = session.open(port);
     if (opened.cause != Cause::Ok)
         return fail(err, port_failure_text(opened, port));
-    struct Release {
-        ~Release() { close_session(); }
-    } release;
     // A clock whose state nobody tells is not news on every run: the help and the window say so.
     if (health.state != platform::ClockHealth::Unknown)
         out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
-    if (enter_cat_mode() != Answer::Waiting || wait_for_answer() != Answer::Answered)
-        return fail(err, failure_text(session_failure()));
-    const SetResult set = set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+    if (session.enter_cat_mode() != Answer::Waiting || session.wait_for_answer() != Answer::Answered)
+        return fail(err, failure_text(session.failure()));
+    const SetResult set = session.set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
     if (set.outcome != SetResult::Sent)
         return fail(err, failure_text(set.failure));
     const time_t second = set.second;
@@ -373,6 +382,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     snprintf(line, sizeof(line), "Radio clock set to %s UTC; the command was written %.2f ms after that second began",
              when, double(done.sec - second) * 1000.0 + double(done.nsec) / 1e6);
     out << line << std::endl;
+    out << as_sentence(priority_text(set.priority)) << std::endl;
     return 0;
 }
 
@@ -430,12 +440,20 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
                                      : o.auto_set == "on"  ? AutoSetRequest::On
                                      : o.auto_set == "off" ? AutoSetRequest::Off
                                                            : AutoSetRequest::Status,
-                                     o.port, o.every, o.usb};
+                                     o.port, o.every, o.force, o.usb};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
-        auto set_now = [&](const std::string& port, std::ostream& e) {
+        auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
+            // The adapter has just been chosen, before udev's record says so: a window that
+            // holds its port sets the radio itself (the menu's usual case).
+            const Failure seen = look_at_port(port);
+            if (seen.holder == Failure::Window) {
+                out << as_sentence(set_by_window_text(seen.port)) << std::endl;
+                return 0;
+            }
             Options s;
             s.set_time = s.has_port = true;
             s.port = port;
+            s.force = force;
             return set_time(s, out, e, saved_port);
         };
         return auto_set(request, out, err, auto_set_places(), auto_set_system(saved, set_now));

@@ -15,4 +15,5 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${ZORV_CROSS_EMULATOR})
 # What the emulator cannot show: qemu 7.2 does not pass TIOCGEXCL on to the kernel, so a port
 # that another program holds by the exclusive flag alone looks free under it. Those cases
 # are left to the build machine's own run; everything else of the serial device is run here.
-set(ZORV_EMULATOR_TEST_FILTER "-SerialPort.ExclusiveAccess:SerialPort.PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre")
+# The fake RealtimeKit is built for the target too, so it cannot be started from the tests there.
+set(ZORV_EMULATOR_TEST_FILTER "-SerialPort.ExclusiveAccess:SerialPort.PortsHeldByOtherProgramsAreRefusedAndLeftAsTheyAre:RealtimeWithoutRight.*")

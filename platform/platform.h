@@ -14,6 +14,8 @@ namespace platform {
 
 // The environment variable that names the user's own folder ("HOME", "USERPROFILE").
 extern const char HOME_VARIABLE[];
+// A serial port's name as this system writes it, for examples in the user's sentences.
+extern const char EXAMPLE_PORT[];
 
 // The folder `name` inside the user's own folder, created when missing. Returns its path
 // ending in the folder separator, or "" when it can be neither created nor found.
@@ -49,6 +51,15 @@ std::vector<std::string> serial_port_candidates(const std::string& folder);
 // its serial0/serial1 alias); or "built-in serial port"; "" when it says nothing (a
 // pseudo-terminal, for instance).
 std::string serial_port_description(const std::string& device, const std::string& sysroot);
+// The USB device that the tty `name` (ttyUSB0) hangs below in the device tree under
+// `sysroot`, as it names itself: its vendor and product ids and its serial number ("" when
+// it has none). `found` is false when the tty hangs below no USB device (and everywhere on
+// systems without such a tree).
+struct UsbDevice {
+    bool found = false;
+    std::string vendor, product, serial;
+};
+UsbDevice usb_device(const std::string& name, const std::string& sysroot);
 // True when the device tree under `sysroot` shows a device that is plugged in, as a radio
 // is (USB or Bluetooth), rather than a port of the computer itself.
 bool serial_port_plugged_in(const std::string& device, const std::string& sysroot);
@@ -73,6 +84,36 @@ struct PortHolder {
 // order of process id; of those, only the ones holding its lock when any does. None where
 // the system does not say (Windows).
 std::vector<PortHolder> port_holders(const std::string& path);
+// The two front ends of this program that may hold a port: the window, and the command
+// line's --set-time (which the plug-in set's service runs). Each marks the port it holds, so
+// that the other can tell whom it would be waiting for without opening the port.
+enum class PortRole { Window, SetTime };
+// The mark of one held port, from claim_port: it goes with the object, or with the process.
+class PortClaim {
+public:
+    PortClaim() = default;
+    PortClaim(PortClaim&& other) noexcept;
+    PortClaim& operator=(PortClaim&& other) noexcept;
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+    ~PortClaim();
+    bool held() const { return mark != -1; }
+
+private:
+    friend PortClaim claim_port(const std::string& path, PortRole role);
+    void release();
+    intptr_t mark = -1; // the system's handle of the mark
+    std::string name;   // where the mark is, for taking it away
+};
+// Marks the port at `path` as held by this process in `role`. Linux: a lock on a small file
+// in /dev/shm named after the device's numbers (any name for the device finds it, and a
+// service with its own /tmp and no network still sees it); Windows: a named mutex of the
+// log-on session. A mark that cannot be made is none: the other front end then finds the
+// port merely busy, as it would without marks.
+PortClaim claim_port(const std::string& path, PortRole role);
+// Whether a process of this program in `role` has the port at `path` marked now. Reads
+// the mark only: the port itself is never opened.
+bool port_claimed(const std::string& path, PortRole role);
 // A USB serial adapter that is plugged in but has no serial port, and why.
 struct AdapterWithoutPort {
     enum Why {
@@ -130,8 +171,8 @@ int32_t prompt_lead_ns();
 // For a thread that lives only to meet one deadline: makes it wake and run as promptly as
 // the system allows without privileges, on the `index`th processor it may run on. Linux: no
 // timer slack, and the shortest time slice, so that its wake-up takes a busy processor at
-// once instead of at the next tick; Windows: a time-critical thread priority. What the
-// system refuses (a service's system-call filter) is left as it was.
+// once instead of at the next tick. What the system refuses (a service's system-call filter)
+// is left as it was. The priority of its last moments is platform/realtime.h's.
 void make_thread_prompt(int index);
 
 // Blocks the calling thread for `ms` milliseconds, resuming after signals.

@@ -5,6 +5,7 @@
 // kernel's clock state from adjtimex.
 
 #include "platform/platform.h"
+#include "platform/sched_attr_linux.h"
 
 #include "platform/device_text.h"
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -33,6 +36,7 @@
 namespace platform {
 
 const char HOME_VARIABLE[] = "HOME";
+const char EXAMPLE_PORT[] = "/dev/ttyUSB0";
 
 std::string data_folder(const std::string& name)
 {
@@ -217,6 +221,15 @@ std::string serial_port_description(const std::string& device, const std::string
     return usb_description(dir);
 }
 
+UsbDevice usb_device(const std::string& name, const std::string& sysroot)
+{
+    bool known;
+    const std::string dir = usb_device_folder(name, sysroot, known);
+    if (dir.empty())
+        return {};
+    return UsbDevice{true, attribute(dir + "/idVendor"), attribute(dir + "/idProduct"), attribute(dir + "/serial")};
+}
+
 bool serial_port_plugged_in(const std::string& device, const std::string& sysroot)
 {
     std::string name = base_name(device);
@@ -342,6 +355,101 @@ std::vector<PortHolder> port_holders(const std::string& path)
     return holders;
 }
 
+namespace {
+
+// The mark's file for the device at `path` in `role`; "" when there is no such device.
+std::string claim_file(const std::string& path, PortRole role)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return "";
+    char name[96];
+    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%s", major(st.st_rdev), minor(st.st_rdev),
+             role == PortRole::Window ? "window" : "set-time");
+    return name;
+}
+
+// The mark's file opened for reading (a lock needs no more), never through a link, and only
+// a plain file: -1 otherwise.
+int open_mark(const std::string& file, bool create)
+{
+    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        fd = open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Readable by the other front end, whatever this one's umask (a service's is 0077).
+        if (fd >= 0)
+            fchmod(fd, 0644);
+    }
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
+{
+    other.mark = -1;
+}
+
+PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        mark = other.mark;
+        name = std::move(other.name);
+        other.mark = -1;
+    }
+    return *this;
+}
+
+PortClaim::~PortClaim()
+{
+    release();
+}
+
+void PortClaim::release()
+{
+    if (mark == -1)
+        return;
+    // Gone before the lock drops, so no one is left reading a mark that nobody holds.
+    unlink(name.c_str());
+    close(static_cast<int>(mark));
+    mark = -1;
+}
+
+PortClaim claim_port(const std::string& path, PortRole role)
+{
+    PortClaim claim;
+    const std::string file = claim_file(path, role);
+    if (file.empty())
+        return claim;
+    const int fd = open_mark(file, true);
+    if (fd < 0)
+        return claim;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return claim;
+    }
+    claim.mark = fd;
+    claim.name = file;
+    return claim;
+}
+
+bool port_claimed(const std::string& path, PortRole role)
+{
+    const std::string file = claim_file(path, role);
+    const int fd = file.empty() ? -1 : open_mark(file, false);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd); // drops the shared lock, if it got one
+    return held;
+}
+
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& sysroot)
 {
     std::vector<AdapterWithoutPort> found;
@@ -427,32 +535,6 @@ bool link_claimed_by_another(const std::string& link, const std::string& name, c
     return false;
 }
 
-// A path with its "." and ".." steps taken out, without asking the file system.
-std::string lexically_normal(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (path[0] != '/')
-                parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out = path[0] == '/' ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "/" : "") + parts[i];
-    return out.empty() ? "." : out;
-}
-
 } // namespace
 
 std::string stable_port_name(const std::string& device, const std::string& dev, const std::string& sysroot,
@@ -480,7 +562,7 @@ std::string port_behind_name(const std::string& name)
     std::string to = target;
     if (to[0] != '/')
         to = name.substr(0, name.rfind('/') + 1) + to;
-    return lexically_normal(to);
+    return std::filesystem::path(to).lexically_normal().string();
 }
 
 UtcTime utc_time()
@@ -546,18 +628,11 @@ void make_thread_prompt(int index)
     // The scheduler lets a woken thread take a busy processor at once only when its time
     // slice is shorter than the running one's; a thread may shorten its own (Linux 6.12 on;
     // older kernels ignore it). A real-time policy set from outside is kept.
-    struct Attr {
-        uint32_t size, policy;
-        uint64_t flags;
-        int32_t nice;
-        uint32_t priority;
-        uint64_t runtime, deadline, period;
-    } attr{};
-    if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) == 0 && attr.policy == SCHED_OTHER) {
-        attr.size = sizeof attr;
+    SchedAttr attr;
+    if (get_sched_attr(&attr) && attr.policy == SCHED_OTHER) {
         attr.flags = 0;
         attr.runtime = 100000; // ns: the shortest the kernel takes
-        syscall(SYS_sched_setattr, 0, &attr, 0);
+        set_sched_attr(attr);
     }
 }
 

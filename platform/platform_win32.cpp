@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include <windows.h>
 #include <timeapi.h>
@@ -19,6 +20,7 @@
 namespace platform {
 
 const char HOME_VARIABLE[] = "USERPROFILE";
+const char EXAMPLE_PORT[] = "COM3";
 
 std::string data_folder(const std::string& name)
 {
@@ -106,13 +108,91 @@ std::vector<PortHolder> port_holders(const std::string&)
     return {};
 }
 
+namespace {
+
+// The mark's name for the port `path` ("COM5", "\\.\COM5") in `role`: a mutex of this
+// log-on session, where the window and the plug-in watcher both run.
+std::string claim_name(const std::string& path, PortRole role)
+{
+    std::string port = path;
+    for (const char* prefix : {"\\\\.\\", "//./"})
+        if (port.compare(0, strlen(prefix), prefix) == 0)
+            port.erase(0, strlen(prefix));
+    if (port.empty() || port.size() > 64)
+        return "";
+    for (char& c : port) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c == '\\')
+            c = '_'; // not allowed in a kernel object's name
+    }
+    return "Local\\zorvsetime-port-" + port + (role == PortRole::Window ? "-window" : "-set-time");
+}
+
+} // namespace
+
+PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
+{
+    other.mark = -1;
+}
+
+PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        mark = other.mark;
+        name = std::move(other.name);
+        other.mark = -1;
+    }
+    return *this;
+}
+
+PortClaim::~PortClaim()
+{
+    release();
+}
+
+void PortClaim::release()
+{
+    if (mark == -1)
+        return;
+    // The mutex goes with its last handle.
+    CloseHandle(reinterpret_cast<HANDLE>(mark));
+    mark = -1;
+}
+
+PortClaim claim_port(const std::string& path, PortRole role)
+{
+    PortClaim claim;
+    const std::string name = claim_name(path, role);
+    if (name.empty())
+        return claim;
+    HANDLE h = CreateMutexA(nullptr, FALSE, name.c_str());
+    if (!h)
+        return claim;
+    claim.mark = reinterpret_cast<intptr_t>(h);
+    claim.name = name;
+    return claim;
+}
+
+bool port_claimed(const std::string& path, PortRole role)
+{
+    const std::string name = claim_name(path, role);
+    if (name.empty())
+        return false;
+    HANDLE h = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+    if (!h)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
 {
     return driverless_serial_adapters();
 }
 
 // Windows keeps no udev and no device links: a COM name is the only name.
-
 std::string udev_data_folder()
 {
     return "";
@@ -124,6 +204,11 @@ std::string UdevRecord::property(const std::string&) const
 }
 
 UdevRecord udev_record(const std::string&, const std::string&, const std::string&)
+{
+    return {};
+}
+
+UsbDevice usb_device(const std::string&, const std::string&)
 {
     return {};
 }
@@ -215,8 +300,8 @@ int processor_count()
 
 int32_t prompt_lead_ns()
 {
-    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread is not
-    // interrupted by ordinary ones while it watches.
+    // A waitable timer may wake a millisecond or so late on a PC; a time-critical thread
+    // (platform/realtime.h) is not interrupted by ordinary ones while it watches.
     return 2000000;
 }
 
@@ -229,8 +314,6 @@ void make_thread_prompt(int index)
                 SetThreadAffinityMask(GetCurrentThread(), bit);
                 break;
             }
-    // Within the normal priority class: no privilege needed.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
 }
 
 void sleep_ms(uint32_t ms)

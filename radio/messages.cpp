@@ -183,6 +183,33 @@ std::string settings_not_saved_text(const std::string& folder)
            ": check that you may write there; the chosen port will not be remembered.";
 }
 
+std::string connected_text(const std::string& port)
+{
+    return "Connected to " + printable(port);
+}
+
+std::string held_by_window_text(const std::string& port)
+{
+    return printable(port) + " is held by zorvsetime's window: press \"Set Time\" there, or close it and try again.";
+}
+
+std::string held_by_set_time_text(const std::string& port)
+{
+    return printable(port) + " is held by zorvsetime setting the radio's clock (the plug-in set, or zorvsetime "
+                             "--set-time): it lets go within a few seconds.";
+}
+
+std::string set_by_window_text(const std::string& port)
+{
+    return "zorvsetime's window holds " + printable(port) + " and sets the radio's clock itself now.";
+}
+
+std::string left_to_window_text(const std::string& port)
+{
+    return "zorvsetime's window holds " + printable(port) +
+           " and sets the radio's clock itself when it connects to this adapter: nothing to do here.";
+}
+
 std::string failure_text(const Failure& failure)
 {
     switch (failure.cause) {
@@ -191,6 +218,10 @@ std::string failure_text(const Failure& failure)
     case Cause::NoPort:
         return no_port_text();
     case Cause::CannotOpen:
+        if (failure.open == comport::OpenError::Busy && failure.holder == Failure::Window)
+            return held_by_window_text(failure.port);
+        if (failure.open == comport::OpenError::Busy && failure.holder == Failure::SetTime)
+            return held_by_set_time_text(failure.port);
         return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
     case Cause::Unwritable:
         return unwritable_text(failure.port);
@@ -214,10 +245,17 @@ std::string unwritable_text(const std::string& port)
     return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";
 }
 
+std::string seconds_text(uint32_t ms)
+{
+    char number[32];
+    snprintf(number, sizeof(number), "%g", ms / 1000.0);
+    return number + std::string(ms == 1000 ? " second" : " seconds");
+}
+
 std::string silent_radio_text(const std::string& port)
 {
-    return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
-           " seconds: check that it is switched on and that the USB cable carries data.";
+    return "the radio did not answer on " + printable(port) + " within " + seconds_text(ANSWER_MS) +
+           ": check that it is switched on and that the USB cable carries data.";
 }
 
 std::string port_gone_text(const std::string& port)
@@ -253,6 +291,22 @@ std::string clock_set_text(time_t second, const platform::ClockHealth& health)
         text += ", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
                 "set it again once a time service has synchronised this clock.";
     return text;
+}
+
+std::string priority_text(const platform::PriorityHad& had)
+{
+    const std::string waited = "waited for the second at ";
+    switch (had.way) {
+    case platform::PriorityWay::OwnRight:
+        return waited + "real-time priority (own right)";
+    case platform::PriorityWay::RealtimeKit:
+        return waited + "real-time priority (granted by RealtimeKit)";
+    case platform::PriorityWay::TimeCritical:
+        return waited + "time-critical priority";
+    case platform::PriorityWay::Normal:
+        break;
+    }
+    return waited + "normal priority" + (had.why_not.empty() ? "" : ": " + printable(had.why_not));
 }
 
 std::string no_display_text()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/realtime.h"
 #include "radio/port_scan.h"
 #include "radio/session.h"
 #include "serial/comport.h"
@@ -56,10 +57,22 @@ std::string failure_text(const Failure& failure);
 // radio that did not answer within ANSWER_MS, a port that went away (hung up or unplugged), a
 // machine too busy to send on the second.
 std::string no_port_text();
+// A span of milliseconds as the sentences say it: "1 second", "2 seconds", "2.5 seconds".
+std::string seconds_text(uint32_t ms);
 std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
+// The window's word for a radio that answered on a port it came back to.
+std::string connected_text(const std::string& port);
+// A busy port that this program's other front end has: its window (which the command line
+// leaves a port it has), or a --set-time run (which the window waits out).
+std::string held_by_window_text(const std::string& port);
+std::string held_by_set_time_text(const std::string& port);
+// What --set-time says when it leaves the radio to the window, which sets it itself.
+// --auto-set on from the window, which holds the port: the window sets the radio itself.
+std::string set_by_window_text(const std::string& port);
+std::string left_to_window_text(const std::string& port);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.
 std::string unsynchronised_refusal_text();
@@ -72,5 +85,9 @@ std::string connection_text(const std::string& port, Answer answer, const Failur
 // The window's answer to "Set Time" when the radio's clock was set to `second`: where the
 // system clock is known not to be synchronised, it says so.
 std::string clock_set_text(time_t second, const platform::ClockHealth& health);
+// How a wait for the second had its priority, to follow "The last press " in the window's
+// tooltip, or as the command line's line: "waited for the second at real-time priority (own
+// right)", or at normal priority and why.
+std::string priority_text(const platform::PriorityHad& had);
 // The window program started where there is no display.
 std::string no_display_text();

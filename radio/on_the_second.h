@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/platform.h"
+#include "platform/realtime.h"
 
 // Where the waits for a second read the UTC clock; tests hand in a scripted one.
 using Utc_Clock = platform::UtcTime (*)();
@@ -34,6 +35,14 @@ struct OnTheSecond {
     Result result;
     time_t second;          // the second sent, or the last one tried
     platform::UtcTime done; // Sent, Failed: when the sender returned, on the clock
+    platform::PriorityHad priority = {}; // how the last try's first waiter waited
+};
+
+// Who waits for the second.
+enum class Waiters {
+    Prompt,      // one thread per processor (two at most), as below
+    CallerAlone, // the calling thread alone, as Prompt's first waiter (where no thread can be had)
+    CallerAsItIs, // the calling thread, at its own priority and nothing changed (a scripted clock)
 };
 
 // Waits for the UTC second after `current` to begin and calls `send` with it at once. A
@@ -41,7 +50,9 @@ struct OnTheSecond {
 // second, at most ON_THE_SECOND_TRIES times. The wait runs in one thread per processor (two
 // at most), each made prompt on a processor of its own, sleeping until platform::prompt_lead_ns()
 // before the boundary and watching the clock for the rest; the first to see the new second
-// sends: a busy processor holds the command back only when it holds back every waiter. With
-// `in_this_thread` the calling thread waits alone, as it is (for a scripted clock).
+// sends: a busy processor holds the command back only when it holds back every waiter. The
+// first waiter asks for a real-time priority a moment before the boundary (platform/realtime.h)
+// and gives it back as soon as `send` returns; granted, it waits alone, the others standing
+// down, so that no other thread runs at that priority.
 OnTheSecond send_on_the_second(time_t current, const Second_Sender& send, Utc_Clock clock = platform::utc_time,
-                               bool in_this_thread = false);
+                               Waiters waiters = Waiters::Prompt);

@@ -3,29 +3,20 @@
 
 #include "radio/session.h"
 
-#include <chrono>
-
 #include "radio/ubitx_comm.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The one session: the program talks to one radio at a time, over the one `serial`.
-struct Session {
-    std::string port;
-    Answer answer = Answer::NotConnected;
-    Failure not_open{Cause::NoPort, "", comport::OpenError::Ok, 0, {}}; // why no port is open
-    Clock::time_point command_at;
-} session;
-
-// A failure of the session's port.
-Failure because(Cause cause)
+// Whose a busy port is, when it is this program's other front end's.
+Failure::Holder claimed_by(const std::string& path)
 {
-    Failure f;
-    f.cause = cause;
-    f.port = session.port;
-    return f;
+    if (platform::port_claimed(path, platform::PortRole::Window))
+        return Failure::Window;
+    if (platform::port_claimed(path, platform::PortRole::SetTime))
+        return Failure::SetTime;
+    return Failure::Other;
 }
 
 } // namespace
@@ -33,28 +24,6 @@ Failure because(Cause cause)
 bool still_listening(Answer a)
 {
     return a == Answer::Waiting || a == Answer::Silent;
-}
-
-Failure open_session(const std::string& port)
-{
-    session = Session{};
-    // Every sentence names the device as it was tried.
-    session.port = comport::port_path(port);
-    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
-    if (port == "NONE" || port.empty()) {
-        Close_Serial();
-        return session.not_open;
-    }
-    if (open_radio_port(port) != 0) {
-        Failure& f = session.not_open = because(Cause::CannotOpen);
-        f.open = serial.LastOpenError();
-        f.os_error = serial.LastOpenOsError();
-        if (f.open == comport::OpenError::Busy)
-            f.holders = platform::port_holders(session.port);
-        return f;
-    }
-    session.answer = Answer::NotAsked;
-    return Failure{};
 }
 
 Failure look_at_port(const std::string& port)
@@ -69,77 +38,129 @@ Failure look_at_port(const std::string& port)
             f.open = comport::OpenError::Busy;
         else
             f.holders.clear();
+        // Where the system keeps its holders to itself (Windows, a service's own /proc), the
+        // other front end's mark still says who has it.
+        f.holder = claimed_by(f.port);
+        if (f.holder != Failure::Other)
+            f.open = comport::OpenError::Busy;
     }
     f.cause = f.open == comport::OpenError::Ok ? Cause::Ok : Cause::CannotOpen;
     return f;
 }
 
-void close_session()
+RadioSession::RadioSession(platform::PortRole role) : role(role) {}
+
+RadioSession::~RadioSession()
 {
-    Close_Serial();
-    session = Session{};
+    close();
 }
 
-Answer enter_cat_mode()
+Failure RadioSession::because(Cause cause) const
+{
+    Failure f;
+    f.cause = cause;
+    f.port = port_;
+    return f;
+}
+
+Failure RadioSession::open(const std::string& port)
+{
+    claim = platform::PortClaim{};
+    answer = Answer::NotConnected;
+    seen_away = false;
+    opened_at = Clock::now();
+    // Every sentence names the device as it was tried.
+    port_ = comport::port_path(port);
+    not_open = Failure{Cause::NoPort, port_, comport::OpenError::Ok, 0, {}};
+    // "NONE" lets go of the port: no more commands to it, and other programs may have it.
+    if (port == "NONE" || port.empty()) {
+        Close_Serial(serial);
+        return not_open;
+    }
+    if (open_radio_port(serial, port) != 0) {
+        Failure& f = not_open = because(Cause::CannotOpen);
+        f.open = serial.LastOpenError();
+        f.os_error = serial.LastOpenOsError();
+        if (f.open == comport::OpenError::Busy) {
+            f.holders = platform::port_holders(port_);
+            f.holder = claimed_by(port_);
+        }
+        return f;
+    }
+    claim = platform::claim_port(port_, role);
+    answer = Answer::NotAsked;
+    return Failure{};
+}
+
+void RadioSession::close()
+{
+    Close_Serial(serial);
+    claim = platform::PortClaim{};
+    answer = Answer::NotConnected;
+    not_open = Failure{Cause::NoPort, port_, comport::OpenError::Ok, 0, {}};
+}
+
+Answer RadioSession::enter_cat_mode()
 {
     // The pause comes whether or not a port is open, so that every attempt looks the same.
     platform::sleep_ms(CONNECT_PAUSE_MS);
-    if (!serial.IsOpen())
-        return session.answer = Answer::NotConnected;
-    if (!Send_RT_Serial_Data_Now(CAT_Mode_Command))
-        return session.answer = Answer::Unwritable;
-    session.command_at = Clock::now();
-    return session.answer = Answer::Waiting;
+    return send_cat_mode();
 }
 
-Answer look_for_answer()
+Answer RadioSession::send_cat_mode()
 {
-    if (!still_listening(session.answer))
-        return session.answer;
+    if (!serial.IsOpen())
+        return answer = Answer::NotConnected;
+    if (!Send_RT_Serial_Data_Now(serial, CAT_Mode_Command))
+        return answer = Answer::Unwritable;
+    command_at = Clock::now();
+    return answer = Answer::Waiting;
+}
+
+Answer RadioSession::look_for_answer(bool wait)
+{
+    if (!still_listening(answer))
+        return answer;
     // Read before judging the time: a byte that was waiting at the deadline is on time.
     char reply;
-    if (serial.ReadBuffer(&reply, 1) == 1)
-        return session.answer = session.answer == Answer::Waiting ? Answer::Answered : Answer::AnsweredLate;
+    if ((wait ? serial.ReadBuffer(&reply, 1) : serial.ReadNow(&reply, 1)) == 1)
+        return answer = answer == Answer::Waiting ? Answer::Answered : Answer::AnsweredLate;
     if (serial.ReadFailed() || !serial.IsOpen())
-        return session.answer = Answer::PortGone;
-    if (session.answer == Answer::Waiting && Clock::now() - session.command_at >= std::chrono::milliseconds(ANSWER_MS))
-        session.answer = Answer::Silent;
-    return session.answer;
+        return answer = Answer::PortGone;
+    if (answer == Answer::Waiting && Clock::now() - command_at >= std::chrono::milliseconds(ANSWER_MS))
+        answer = Answer::Silent;
+    return answer;
 }
 
-Answer wait_for_answer()
+Answer RadioSession::wait_for_answer()
 {
-    while (session.answer == Answer::Waiting) {
+    while (answer == Answer::Waiting) {
         const auto start = Clock::now();
         look_for_answer();
         // A read that returns with nothing well before its time-out: don't spin on it.
-        if (session.answer == Answer::Waiting && Clock::now() - start < std::chrono::milliseconds(READ_TIMEOUT_MS / 2))
+        if (answer == Answer::Waiting && Clock::now() - start < std::chrono::milliseconds(READ_TIMEOUT_MS / 2))
             platform::sleep_ms(READ_TIMEOUT_MS);
     }
-    return session.answer;
+    return answer;
 }
 
-Answer watch_port()
+Answer RadioSession::watch_port()
 {
     // Asked without reading: a read would hold the window's thread for its time-out every tick.
-    if ((session.answer == Answer::Answered || session.answer == Answer::AnsweredLate) &&
-        (!serial.IsOpen() || serial.HungUp()))
-        session.answer = Answer::PortGone;
-    if (session.answer == Answer::PortGone && serial.IsOpen())
-        Close_Serial();
-    return session.answer;
+    if ((answer == Answer::Answered || answer == Answer::AnsweredLate) && (!serial.IsOpen() || serial.HungUp()))
+        answer = Answer::PortGone;
+    if (answer == Answer::PortGone && serial.IsOpen()) {
+        Close_Serial(serial);
+        claim = platform::PortClaim{};
+    }
+    return answer;
 }
 
-Answer answer_state()
+Failure RadioSession::failure() const
 {
-    return session.answer;
-}
-
-Failure session_failure()
-{
-    switch (session.answer) {
+    switch (answer) {
     case Answer::NotConnected:
-        return session.not_open;
+        return not_open;
     case Answer::Unwritable:
         return because(Cause::Unwritable);
     case Answer::Silent:
@@ -155,25 +176,49 @@ Failure session_failure()
     return Failure{};
 }
 
-SetResult set_clock_at_next_second(time_t current, Utc_Clock clock)
+bool RadioSession::port_is_back(const std::string& port)
 {
-    if (!serial.IsOpen() || session.answer == Answer::PortGone) {
+    if (port == "NONE" || port.empty() || (serial.IsOpen() && answer != Answer::PortGone))
+        return false;
+    const Failure now = look_at_port(port);
+    if (now.cause != Cause::Ok) {
+        seen_away = seen_away || now.open == comport::OpenError::Missing;
+        return false;
+    }
+    if (Clock::now() - opened_at < std::chrono::milliseconds(RECONNECT_MS))
+        return false;
+    // A port this session never tried, or tried under another name: a new choice.
+    if (comport::port_path(port) != port_)
+        return true;
+    // Held where the holder shows (it has let go now), or missing: try it.
+    const bool held_visibly = not_open.open == comport::OpenError::Busy &&
+                              (!not_open.holders.empty() || not_open.holder != Failure::Other);
+    if (answer == Answer::NotConnected && (not_open.open == comport::OpenError::Missing || held_visibly))
+        return true;
+    // Anything else (hung up; held by a program that does not show; refused) only once it
+    // has been away and come back: never opened in a loop.
+    return seen_away;
+}
+
+SetResult RadioSession::set_clock_at_next_second(time_t current, Utc_Clock clock)
+{
+    if (!serial.IsOpen() || answer == Answer::PortGone) {
         // Nothing could go out: say so at once rather than after waiting for the second.
-        const Failure gone = session_failure();
-        const Failure why = gone.cause == Cause::PortGone ? gone : session.not_open;
+        const Failure gone = failure();
+        const Failure why = gone.cause == Cause::PortGone ? gone : not_open;
         return SetResult{SetResult::Failed, current, platform::UtcTime{0, 0}, why};
     }
-    // A scripted clock (a test's) is read in order, by the calling thread alone.
+    // A scripted clock (a test's) is read in order, by the calling thread alone, as it is.
     const OnTheSecond sent = send_on_the_second(
-        current, [](time_t second) { return Send_RT_Serial_Data_Now(Set_Clock_Command(second)); }, clock,
-        clock != platform::utc_time);
+        current, [this](time_t second) { return Send_RT_Serial_Data_Now(serial, Set_Clock_Command(second)); }, clock,
+        clock != platform::utc_time ? Waiters::CallerAsItIs : Waiters::Prompt);
     switch (sent.result) {
     case OnTheSecond::Sent:
-        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}};
+        return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}, sent.priority};
     case OnTheSecond::Failed:
-        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable)};
+        return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable), sent.priority};
     case OnTheSecond::Late:
         break;
     }
-    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy)};
+    return SetResult{SetResult::Late, sent.second, platform::UtcTime{0, 0}, because(Cause::TooBusy), sent.priority};
 }

@@ -11,8 +11,6 @@
 
 #include "serial/serial.h"
 
-extern Cserial serial;
-
 // The connection's timings, one source for the window and the command line.
 // The pause between opening the port and the CAT-mode command: an Arduino-based radio
 // controller may restart when its USB port is opened, and listens again after about a second.
@@ -34,11 +32,11 @@ std::string Set_Clock_Command(time_t seconds);
 // Opens `port` on `serial` at 38400 baud, 8N1, no flow control, releasing any port held
 // before, and drops what it had received: 0 when open, 1 when not (serial.LastOpenError()
 // says why).
-int open_radio_port(const std::string& port);
-void Close_Serial();
-void Clear_Serial_Input_Data();
+int open_radio_port(Cserial& serial, const std::string& port);
+void Close_Serial(Cserial& serial);
+void Clear_Serial_Input_Data(Cserial& serial);
 // Writes `data` to the port in one write, without a terminator; nothing when no port is
 // open. True when every byte was written.
-bool Send_RT_Serial_Data_Now(std::string data);
+bool Send_RT_Serial_Data_Now(Cserial& serial, std::string data);
 // The same (nothing calls it).
-bool Send_Serial_Data_Now(std::string data);
+bool Send_Serial_Data_Now(Cserial& serial, std::string data);

@@ -6,8 +6,9 @@
 // Failures show only as results; on a closed device every transfer returns false or 0.
 //
 // The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
-// LastOpenError, FlushBuffer, ReadBuffer, ReadFailed, HungUp and WriteBuffer. The rest is the
-// device's whole interface, kept for other uses: nothing in the program calls it.
+// LastOpenError, LastOpenOsError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, HungUp and
+// WriteBuffer. The rest is the device's whole interface, kept for other uses: nothing in
+// the program calls it.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,9 @@ public:
     // Up to n bytes within the read time-out (READ_TIMEOUT_MS after open); the count read, 0 on error.
     int ReadData(char* buf, int n);
     int ReadBuffer(char* buf, int n);            // the same as ReadData
+    // Up to n bytes that have arrived already, without waiting; the count read, 0 on error
+    // (ReadFailed tells) or when nothing is there.
+    int ReadNow(char* buf, int n);
     // Whether the last ReadData ended in an error (the port hung up or went away) rather
     // than a time-out.
     bool ReadFailed() const { return bReadFailed; }
@@ -107,6 +111,8 @@ public:
 
 private:
     void CloseHandle();
+    // A configuration step failed: keeps the system's error for LastOpenOsError, then closes.
+    bool GiveUpConfiguring();
 
     std::string strDevice;
     comport::Handle hPort = comport::INVALID_HANDLE;

@@ -24,6 +24,7 @@
 
 #include <sys/timex.h>
 
+#include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
 #include "radio/messages.h"
@@ -46,15 +47,6 @@ using testsupport::run_until;
 
 namespace {
 
-// The information window's text, as the user reads it.
-std::string notice_text()
-{
-    char* text = Information_Text_buffer->text();
-    std::string copy = text;
-    free(text);
-    return copy;
-}
-
 class App : public testsupport::AppFixture {
 protected:
     // Runs the program's loop with its tick until `pred` holds or the time is up.
@@ -63,6 +55,16 @@ protected:
         if (!Fl::has_timeout(Process_One_Second_Freq_Update))
             Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
         return run_until(pred, seconds);
+    }
+    // Presses as a second begins: a press that waits for the next second ends in a later one,
+    // a press that does not ends in the same, however busy the machine (short of a stall of
+    // most of a second).
+    static bool ends_in_the_second_it_began(void (*press)())
+    {
+        platform::sleep_until({platform::utc_time().sec + 1, 1000000});
+        const int64_t began = platform::utc_time().sec;
+        press();
+        return platform::utc_time().sec == began;
     }
     // Runs the program's loop with its tick until the watchdog has expired.
     static void until_watchdog_expires()
@@ -149,8 +151,10 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
         ASSERT_TRUE(Time_Display->tooltip());
         const std::string tip = Time_Display->tooltip();
         EXPECT_EQ(tip.substr(0, tip.find('\n')), s.tip);
-        // And the way to the port window, which has no control of its own.
-        EXPECT_NE(tip.find("\nRight-click here or press P to choose the radio's port"), std::string::npos) << tip;
+        // And the way to the menu and the port window, which have no control of their own.
+        EXPECT_NE(tip.find("Right-click here (or press Shift+F10 or the Menu key) for the menu"), std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("; P chooses the port at once"), std::string::npos) << tip;
     }
 }
 
@@ -230,8 +234,8 @@ TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
     Information_Text_buffer->text("");
     pick("NONE");
     EXPECT_EQ(progstatus.serial_port, "NONE");
-    EXPECT_FALSE(serial.IsOpen());
-    EXPECT_TRUE(serial.CheckPort(radio.path())) << "free for other programs";
+    EXPECT_FALSE(radio_session().is_open());
+    EXPECT_TRUE(Cserial().CheckPort(radio.path())) << "free for other programs";
     EXPECT_EQ(notice_text().rfind("ZORVSETIME  C O N N E C T I N G ", 0), 0u)
         << "the connecting notice showed again";
     Set_Time_Button_CB();
@@ -351,7 +355,7 @@ TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
     EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command) << "connected through the stable name";
 
     // The next start: a GPS took ttyUSB1, the radio is ttyUSB2 now.
-    Close_Serial();
+    radio_session().close();
     for (const char* name : {"/ttyUSB1", "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"})
         std::filesystem::remove(dev + name);
     ASSERT_EQ(symlink(gps.path().c_str(), (dev + "/ttyUSB1").c_str()), 0);
@@ -359,15 +363,17 @@ TEST_F(App, APickIsSavedUnderItsStableNameWhichFindsItsPortAfterRenumbering)
     ASSERT_EQ(symlink("../../ttyUSB2", by_id.c_str()), 0);
     init_port_combos(dev, sys, udev);
     ubitx_init_widgets();
+    through_the_pause();
     EXPECT_EQ(std::string(sel_comm_port->value()), dev + "/ttyUSB2");
     EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command);
     EXPECT_EQ(gps.read_quiet(), "") << "the GPS gets nothing";
 
     // Unplugged: the name points nowhere.
-    Close_Serial();
+    radio_session().close();
     std::filesystem::remove(by_id);
     init_port_combos(dev, sys, udev);
     ubitx_init_widgets();
+    through_the_pause();
     until_watchdog_expires();
     EXPECT_STREQ(port_explanation->label(),
                  (by_id + " is not there: plug in the radio's USB cable, or choose another port.").c_str());
@@ -417,7 +423,7 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
          dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         for (const auto& entry : std::filesystem::directory_iterator(dev))
             if (entry.path().filename().string().compare(0, 3, "tty") == 0)
                 std::filesystem::remove(entry.path());
@@ -513,9 +519,7 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
     ASSERT_EQ(symlink(radio.path().c_str(), (folder.path + "/ttyUSB0").c_str()), 0);
     init_port_combos(folder.path, "");
     mainwin->show();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait";
     EXPECT_TRUE(commswin->visible());
     EXPECT_FALSE(infowin->visible());
     EXPECT_STREQ(port_explanation->label(), "Pick the radio's port from the list.");
@@ -523,12 +527,18 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
 }
 
 // The main window's keys and clicks: Enter presses "Set Time" as Space does, Tab never stops
-// at the read-only clock, and a right-click anywhere or P opens the port window (a
-// right-click on "Set Time" does not press it).
+// at the read-only clock, and P, or "Choose port…" of the menu that a right-click anywhere
+// opens, opens the port window (a right-click on "Set Time" does not press it).
 TEST_F(App, MainWindowKeysAndClicks)
 {
     static int presses;
     presses = 0;
+    // The menu that a right-click opens: "Choose port…" picked at once.
+    struct PickFirst {
+        decltype(pick_from_menu) saved = pick_from_menu;
+        PickFirst() { pick_from_menu = [](const Fl_Menu_Item* items, int, int) { return items; }; }
+        ~PickFirst() { pick_from_menu = saved; }
+    } choose_port;
     struct CountPresses {
         Fl_Callback_p saved = Set_Time_Button->callback();
         CountPresses() { Set_Time_Button->callback([](Fl_Widget*, void*) { ++presses; }); }
@@ -700,13 +710,11 @@ TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
     ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
     const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
     EXPECT_EQ(port_explanation->label(), gone);
-    EXPECT_FALSE(serial.IsOpen()) << "the port is let go, so that the radio gets its name back";
+    EXPECT_FALSE(radio_session().is_open()) << "the port is let go, so that the radio gets its name back";
     EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
 
     commswin->hide();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait for a second";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait for a second";
     EXPECT_TRUE(infowin->visible());
     EXPECT_EQ(notice_text(), gone);
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
@@ -733,7 +741,7 @@ TEST_F(App, SetTimeFailuresAreSaidAndStay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         Pty radio;
         sel_comm_port->add(radio.path().c_str());
         pick(radio.path());

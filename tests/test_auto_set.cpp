@@ -9,17 +9,20 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "cli/auto_set.h"
+#include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::SysfsFixture;
 using Commands = std::vector<std::vector<std::string>>;
+const std::vector<std::string> PING = {"udevadm", "control", "--ping"};
 
 namespace {
 
@@ -72,12 +75,19 @@ protected:
         int status;
         std::string out, err;
     };
-    Outcome run(AutoSetRequest::Action action, const std::string& port = "", int every = 0)
+    Outcome run(AutoSetRequest::Action action, const std::string& port = "", int every = 0, bool force = false)
     {
         AutoSetSystem s;
         s.is_root = [this] { return root; };
-        s.run = [this](const std::vector<std::string>& argv) {
+        // The stand-in udevadm and systemctl: they succeed and say nothing unless told otherwise.
+        s.run = [this](const std::vector<std::string>& argv, std::string& output) {
             commands.push_back(argv);
+            const auto answer = answers.find(argv);
+            if (answer != answers.end()) {
+                output = answer->second.second;
+                return answer->second.first;
+            }
+            output.clear();
             return argv == failing ? 1 : 0;
         };
         s.saved_port = [this](std::ostream& err) {
@@ -85,14 +95,16 @@ protected:
                 err << "zorvsetime: no radio port is saved: name it with --port PATH.\n";
             return saved;
         };
-        s.set_now = [this](const std::string& port, std::ostream& err) {
+        s.set_now = [this](const std::string& port, bool forced, std::ostream& err) {
             set_ports.push_back(port);
+            set_forced.push_back(forced);
             if (!set_error.empty())
                 err << "zorvsetime: " << set_error << "\n";
             return set_error.empty() ? 0 : 1;
         };
         std::ostringstream out, err;
-        int status = auto_set(AutoSetRequest{action, port, every}, out, err, AutoSetPlaces{sys, udev, rules, units}, s);
+        int status =
+            auto_set(AutoSetRequest{action, port, every, force}, out, err, AutoSetPlaces{dev, sys, udev, rules, units}, s);
         return Outcome{status, out.str(), err.str()};
     }
     std::vector<std::string> trigger(const std::string& tty) const
@@ -119,9 +131,12 @@ protected:
     SysfsFixture tree{sys};
     bool root = true;
     std::string saved, set_error;
-    std::vector<std::string> failing;
+    std::vector<std::string> failing;  // a command that fails, saying nothing
+    // Commands that answer otherwise: their exit status and what they print.
+    std::map<std::vector<std::string>, std::pair<int, std::string>> answers;
     Commands commands;
     std::vector<std::string> set_ports;
+    std::vector<bool> set_forced;
 };
 
 TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
@@ -140,7 +155,7 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
         << first.out;
     EXPECT_EQ(rule_lines(), std::vector<std::string>{FTDI_LINE});
     EXPECT_EQ(set_ports, std::vector<std::string>{ftdi_by_id}) << "the radio is set at once";
-    EXPECT_EQ(commands, (Commands{reload, trigger("ttyUSB1")}));
+    EXPECT_EQ(commands, (Commands{PING, reload, trigger("ttyUSB1")}));
     struct stat st;
     ASSERT_EQ(stat(rule_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
@@ -167,14 +182,14 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
     const std::string timer_text = read(timer);
     for (const char* line : {"OnUnitActiveSec=5min\n", "BindsTo=dev-%i.device\n", "Unit=zorvsetime-set-time@%i.service\n"})
         EXPECT_NE(timer_text.find(line), std::string::npos) << line;
-    EXPECT_EQ(commands, (Commands{daemon_reload, reload, trigger("ttyUSB1")}));
+    EXPECT_EQ(commands, (Commands{PING, daemon_reload, reload, trigger("ttyUSB1")}));
     // Another interval: the old timer is stopped and its file goes.
     commands.clear();
     EXPECT_EQ(run(AutoSetRequest::On, dev + "/ttyUSB1", 1).status, 0);
     EXPECT_FALSE(exists(timer));
     EXPECT_TRUE(exists(units + "/zorvsetime-every-1min@.timer"));
-    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-5min@ttyUSB1.timer"}, daemon_reload, reload,
-                                  trigger("ttyUSB1")}));
+    EXPECT_EQ(commands, (Commands{PING, {"systemctl", "stop", "zorvsetime-every-5min@ttyUSB1.timer"}, daemon_reload,
+                                  reload, trigger("ttyUSB1")}));
 
     Outcome status = run(AutoSetRequest::Status);
     EXPECT_EQ(status.status, 0);
@@ -191,14 +206,14 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
     Outcome one = run(AutoSetRequest::Off, dev + "/ttyUSB0");
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(rule_lines(), (std::vector<std::string>{FTDI_LINE + ", ENV{SYSTEMD_WANTS}+=\"zorvsetime-every-1min@%k.timer\""}));
-    EXPECT_EQ(commands, (Commands{reload, trigger("ttyUSB0")}));
+    EXPECT_EQ(commands, (Commands{PING, reload, trigger("ttyUSB0")}));
     commands.clear();
     Outcome all = run(AutoSetRequest::Off);
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_FALSE(exists(rule_file));
     EXPECT_FALSE(exists(units + "/zorvsetime-every-1min@.timer"));
-    EXPECT_EQ(commands, (Commands{{"systemctl", "stop", "zorvsetime-every-1min@ttyUSB1.timer"}, daemon_reload, reload,
-                                  trigger("ttyUSB1")}));
+    EXPECT_EQ(commands, (Commands{PING, {"systemctl", "stop", "zorvsetime-every-1min@ttyUSB1.timer"}, daemon_reload,
+                                  reload, trigger("ttyUSB1")}));
     EXPECT_EQ(run(AutoSetRequest::Status).out, "No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's.\n");
     EXPECT_EQ(run(AutoSetRequest::Off).status, 0) << "nothing to remove is no failure";
 }
@@ -274,10 +289,102 @@ TEST_F(AutoSet, LinesItCannotReadAreSaidAndKept)
     EXPECT_EQ(link.err, "zorvsetime: " + rule_file + " is not a plain file; it is left as it is; nothing was written.\n");
 }
 
+// A bare name is a device in the device folder, whatever the current folder holds; --force
+// reaches the radio's setting now.
+TEST_F(AutoSet, BareNamesAndForceMeanWhatTheyMeanForSetTime)
+{
+    const std::string here = std::filesystem::current_path();
+    std::filesystem::current_path(top);
+    std::ofstream("ttyUSB1") << ""; // a file of that name in the current folder
+    Outcome r = run(AutoSetRequest::On, "ttyUSB1", 0, true);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(set_ports, std::vector<std::string>{dev + "/ttyUSB1"});
+    EXPECT_EQ(set_forced, std::vector<bool>{true});
+    EXPECT_EQ(rule_lines(), std::vector<std::string>{FTDI_LINE});
+    EXPECT_EQ(run(AutoSetRequest::Off, "ttyUSB1").status, 0);
+    EXPECT_FALSE(exists(rule_file));
+}
+
+// Where udev would not act on a rule, or the system refuses to take it, nothing is promised and
+// the files are as they were: the refusal is the one line said.
+TEST_F(AutoSet, WhereUdevWouldNotActNothingIsWrittenOrPromised)
+{
+    const std::vector<std::string> reload = {"udevadm", "control", "--reload"};
+    const std::vector<std::string> daemon_reload = {"systemctl", "daemon-reload"};
+    const std::string kept = "# my own notes\n" + CH340_LINE + "\n";
+    const std::string elsewhere = "run it on the machine the radio is plugged into; nothing was written.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> command; // the one that answers otherwise
+        int status;
+        std::string says;
+        int every;
+        std::string err;
+        Commands ran;
+    };
+    const Case cases[] = {
+        {"in a chroot", PING, 0, "Running in chroot, ignoring request.\n", 0,
+         "udev ignores requests here (udevadm says \"Running in chroot, ignoring request\"), as in a chroot or "
+         "container, where no plug-in is seen: " + elsewhere,
+         {PING}},
+        {"udev not running", PING, 1, "Failed to send a ping message: No such file or directory\n", 0,
+         "udev is not running here (udevadm control --ping: Failed to send a ping message: No such file or "
+         "directory), so no plug-in would be seen: start systemd-udevd, or " + elsewhere,
+         {PING}},
+        {"no udev at all", PING, -1, "", 5, "udev is not installed here (no udevadm), so no plug-in would be seen: " +
+         elsewhere, {PING}},
+        {"the reload refused", reload, 1, "Failed to send reload request: Connection refused\n", 0,
+         "udevadm control --reload failed (exit status 1: Failed to send reload request: Connection refused); "
+         "nothing was changed.",
+         {PING, reload}},
+        {"the reload refused, with a timer", reload, 1, "", 5,
+         "udevadm control --reload failed (exit status 1); nothing was changed.",
+         {PING, daemon_reload, reload, daemon_reload}},
+        {"systemd refused the timer", daemon_reload, 1, "Failed to reload daemon: Access denied\n", 5,
+         "systemctl daemon-reload failed (exit status 1: Failed to reload daemon: Access denied); nothing was "
+         "changed.",
+         {PING, daemon_reload}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(rule_file) << kept;
+        answers = {{c.command, {c.status, c.says}}};
+        commands.clear();
+        set_ports.clear();
+        Outcome r = run(AutoSetRequest::On, dev + "/ttyUSB1", c.every);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.err, "zorvsetime: " + c.err + "\n") << c.what;
+        EXPECT_EQ(r.out, "") << c.what << ": no success is claimed";
+        EXPECT_EQ(read(rule_file), kept) << c.what;
+        EXPECT_FALSE(exists(units + "/zorvsetime-every-5min@.timer")) << c.what;
+        EXPECT_EQ(commands, c.ran) << c.what;
+        EXPECT_TRUE(set_ports.empty()) << c.what;
+    }
+
+    // Taking a rule away works where udev does not listen: there is nothing to tell it.
+    answers = {{PING, {0, "Running in chroot, ignoring request.\n"}}};
+    std::ofstream(rule_file) << kept + FTDI_LINE + ", ENV{SYSTEMD_WANTS}+=\"zorvsetime-every-5min@%k.timer\"\n";
+    std::ofstream(units + "/zorvsetime-every-5min@.timer") << "";
+    commands.clear();
+    Outcome off = run(AutoSetRequest::Off, dev + "/ttyUSB1");
+    EXPECT_EQ(off.status, 0) << off.err;
+    EXPECT_EQ(read(rule_file), kept);
+    EXPECT_FALSE(exists(units + "/zorvsetime-every-5min@.timer"));
+    EXPECT_NE(off.out.find("Nothing else was needed: udev ignores requests here"), std::string::npos) << off.out;
+    EXPECT_EQ(commands, Commands{PING});
+}
+
 TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
 {
     std::ofstream(dev + "/notatty") << "";
     tree.usb_device(std::string(SysfsFixture::usb_bus) + "/1-6", "1a86", "7523", "QinHeng Electronics", "USB Serial");
+    // A terminal that the device tree does not know: a pseudo-terminal, under a name of its own.
+    testsupport::Pty pty;
+    ASSERT_EQ(symlink(pty.path().c_str(), (dev + "/ttyUSB5").c_str()), 0);
+    const std::string no_entry = pty.path().substr(pty.path().rfind('/') + 1);
+    const std::string usb_only =
+        "setting the radio when it is plugged in works for USB serial adapters only; set it on this port with "
+        "zorvsetime --set-time --port ";
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -295,6 +402,10 @@ TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
          dev + "/ttyUSB7 is not there: plug in the radio's USB cable, or name its port with --port PATH "
                "(zorvsetime --list-ports lists them).",
          false},
+        {"a bare name is in the device folder", [] {}, AutoSetRequest::On, "ttyUSB7",
+         dev + "/ttyUSB7 is not there: plug in the radio's USB cable, or name its port with --port PATH "
+               "(zorvsetime --list-ports lists them).",
+         false},
         {"the radio's adapter taken through usbfs",
          [this] { tree.usb_interface(std::string(SysfsFixture::usb_bus) + "/1-6/1-6:1.0", "usbfs"); },
          AutoSetRequest::On, dev + "/ttyUSB7",
@@ -304,12 +415,19 @@ TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
          "then plug the radio in again.",
          false},
         {"no tty", [] {}, AutoSetRequest::On, dev + "/notatty",
-         dev + "/notatty is not a serial port this system knows: name the radio's port with --port PATH "
-               "(zorvsetime --list-ports lists them).",
+         dev + "/notatty is not a serial port: name the radio's USB adapter with --port PATH (zorvsetime "
+               "--list-ports lists the ports).",
          false},
-        {"the computer's own port", [] {}, AutoSetRequest::On, dev + "/ttyS0",
-         dev + "/ttyS0 is not a USB serial adapter (built-in serial port): --auto-set acts when the radio's USB "
-               "adapter is plugged in; set other ports with --set-time.",
+        {"the computer's own port", [] {}, AutoSetRequest::On, "ttyS0",
+         dev + "/ttyS0 is a built-in serial port, not a USB serial adapter: " + usb_only + dev + "/ttyS0.", false},
+        // --list-ports lists a port that the device tree does not show, without a description.
+        {"a serial port with no entry in the device tree", [] {}, AutoSetRequest::On, dev + "/ttyUSB5",
+         dev + "/ttyUSB5 is a serial port that the system's device tree does not show (no " + sys +
+             "/class/tty/" + no_entry + "), not a USB serial adapter: " + usb_only + dev + "/ttyUSB5.",
+         false},
+        {"off, a serial port with no entry in the device tree", [] {}, AutoSetRequest::Off, "ttyUSB5",
+         dev + "/ttyUSB5 is a serial port that the system's device tree does not show (no " + sys +
+             "/class/tty/" + no_entry + "), not a USB serial adapter: " + usb_only + dev + "/ttyUSB5.",
          false},
         {"no saved port", [this] { saved = ""; }, AutoSetRequest::On, "",
          "no radio port is saved: name it with --port PATH.", false},
@@ -317,9 +435,6 @@ TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
          dev + "/ttyUSB1",
          "the radio's clock was not set now: the system clock is not synchronised; the rule in " + rule_file +
              " stays, and sets it whenever this adapter is plugged in.",
-         true},
-        {"udev not reloaded", [this] { failing = {"udevadm", "control", "--reload"}; }, AutoSetRequest::On,
-         dev + "/ttyUSB1", "udevadm control --reload failed (exit status 1); the rule in " + rule_file + " stays.",
          true},
     };
     for (const Case& c : cases) {

@@ -33,16 +33,21 @@ constexpr int64_t LAST_U32_SECOND = 4294967295;   // 2106-02-07 06:28:15 UTC
 
 class Past2038 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { make_windows(); }
+    static void SetUpTestSuite()
+    {
+        attach_session(session);
+        make_windows();
+    }
     void SetUp() override { testsupport::script_kernel_clock(testsupport::SYNCHRONISED); }
     void TearDown() override
     {
         testsupport::restore_utc_clock();
         // No display here: the port list, which measures its text, is left alone.
         Fl::remove_timeout(Process_One_Second_Freq_Update);
-        Close_Serial();
+        radio_session().close();
         Waiting_for_Response = 0;
     }
+    static inline RadioSession session{platform::PortRole::Window};
 };
 
 TEST_F(Past2038, ClockTextShowsTheUtcDateAndTime)
@@ -85,7 +90,7 @@ TEST_F(Past2038, SetTimeSendsTheSecondAfterTheBoundary)
         const Set_Time_Result result = set_radio_clock();
         EXPECT_EQ(radio.read_quiet(), "T" + std::to_string(c.last + 1)) << "pressed in second " << c.last;
         EXPECT_EQ(result.notice, c.notice);
-        Close_Serial();
+        radio_session().close();
     }
 }
 
@@ -104,7 +109,8 @@ TEST_F(Past2038, CommandLineSetsTheRadioAfterTheBoundary)
     EXPECT_TRUE(testsupport::on_the_second(radio.commands().back()));
     EXPECT_TRUE(std::regex_match(out.str(), std::regex("System clock synchronised, estimated error 2 ms\n"
                                                        "Radio clock set to 2038-01-19 03:14:08 UTC; the command "
-                                                       "was written \\d+\\.\\d\\d ms after that second began\n")))
+                                                       "was written \\d+\\.\\d\\d ms after that second began\n"
+                                                       "Waited for the second at [^\n]*\n")))
         << out.str();
 }
 

@@ -66,7 +66,6 @@ Outcome run(std::vector<std::string> args, Saved_Port_Reader saved = saved_nothi
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override { testsupport::script_kernel_clock(SYNCHRONISED); }
-    void TearDown() override { Close_Serial(); }
 };
 
 TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
@@ -96,7 +95,8 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--auto-set", "off", "--every", "5"}, "--every goes with --auto-set on"},
         {{"--set-time", "--every", "5"}, "--every goes with --auto-set on"},
         {{"--auto-set", "status", "--port", "/dev/ttyUSB0"}, "--port does not go with --auto-set status"},
-        {{"--auto-set", "on", "--force"}, "--force does not go with --auto-set on"},
+        {{"--auto-set", "off", "--force"}, "--force does not go with --auto-set off"},
+        {{"--auto-set", "status", "--force"}, "--force does not go with --auto-set status"},
         {{"--auto-set", "on", "--set-time"}, "give one of --set-time, --list-ports and --auto-set"},
         // A near miss names the option meant.
         {{"--set-tim"}, "unknown option '--set-tim'; did you mean '--set-time'?"},
@@ -133,11 +133,16 @@ TEST_F(CommandLine, HelpAndVersion)
     EXPECT_EQ(version.out, "zorvsetime " ZORV_VERSION "\n");
 }
 
-TEST_F(CommandLine, WithoutSettingsSetTimeNeedsAPort)
+// The build without a window has no saved port: whatever needs one says so, never a silent 1.
+TEST_F(CommandLine, WithoutSettingsSetTimeAndAutoSetNeedAPort)
 {
-    Outcome r = run({"--set-time", "--force"}, nullptr);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "zorvsetime: --set-time needs --port PATH here (zorvsetime --help lists the options)\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--set-time", "--force"}, {"--auto-set", "on"}, {"--auto-set", "on", "--every", "5"}}) {
+        Outcome r = run(args, nullptr);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.err, "zorvsetime: " + args[0] + (args[0] == "--auto-set" ? " on" : "") +
+                             " needs --port PATH here (zorvsetime --help lists the options)\n");
+    }
     Outcome help = run({"--help"}, nullptr);
     EXPECT_NE(help.out.find("needed with --set-time"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("saved"), std::string::npos) << "no saved port to promise here:\n" << help.out;
@@ -147,6 +152,7 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
 {
     PtyRadio radio;
     Outcome r = run({"--set-time", "--port", radio.path()});
+    EXPECT_TRUE(Cserial().CheckPort(radio.path())) << "the port is released";
     std::string got = radio.stop();
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -155,7 +161,8 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
     ASSERT_TRUE(std::regex_match(r.out, m,
                                  std::regex("System clock synchronised, estimated error 2 ms\n"
                                             "Radio clock set to (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC; "
-                                            "the command was written \\d+\\.\\d\\d ms after that second began\n")))
+                                            "the command was written \\d+\\.\\d\\d ms after that second began\n"
+                                            "Waited for the second at [^\n]*priority[^\n]*\n")))
         << r.out;
     ASSERT_EQ(got.size(), 22u) << got;
     EXPECT_EQ(got.substr(0, 11), "L0000000000");
@@ -165,7 +172,6 @@ TEST_F(CommandLine, SetsTheClockAtTheSecondItNames)
     char named[32];
     strftime(named, sizeof(named), "%Y-%m-%d %H:%M:%S", gmtime(&second));
     EXPECT_EQ(m[1].str(), named) << "the line names the second sent";
-    EXPECT_FALSE(serial.IsOpen()) << "the port is released";
 }
 
 TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)

@@ -208,12 +208,15 @@ void notice_is_drawn_through_each_pause(int connections)
     progstatus.serial_port = radio.path();
     QuietErrors quiet;
     NoticeWatcher watcher;
+    auto through_the_pause = [] { testsupport::run_until([] { return !Fl::has_timeout(CAT_Mode_Due); }, 3); };
     ubitx_init_widgets();
+    through_the_pause();
     for (int i = 1; i < connections; ++i) {
         Information_Dismiss_Button_CB(); // as at the watchdog's expiry
         testsupport::run_for(0.3);
         sel_comm_port->value(radio.path().c_str());
         sel_comm_port->do_callback();
+        through_the_pause();
     }
     const std::vector<PtyRadio::Command> commands = radio.commands(size_t(connections), 1);
     watcher.stop();
@@ -281,6 +284,7 @@ TEST_F(Connection, ANoticeThatIsNeverExposedDoesNotHoldTheConnection)
     progstatus.serial_port = radio.path();
     ASSERT_EQ(Init_Serial(), 0);
     Place_uBITX_Into_CAT_Mode();
+    testsupport::run_until([] { return !Fl::has_timeout(CAT_Mode_Due); }, 3);
     EXPECT_EQ(radio.read_quiet(), "L0000000000");
     EXPECT_FALSE(gave_up) << "the command waited for the notice to be exposed";
     EXPECT_TRUE(infowin->shown());

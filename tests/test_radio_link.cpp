@@ -7,15 +7,16 @@
 #include <cerrno>
 #include <termios.h>
 
-#include "app/ubitx_main.h"
 #include "radio/messages.h"
 #include "radio/ubitx_comm.h"
-#include "settings/ubitx_status.h"
 #include "tests/support/pty.h"
 
 using testsupport::Pty;
 
 namespace {
+
+// The link's device, as a session holds it.
+Cserial serial;
 
 class RadioLink : public ::testing::Test {
 protected:
@@ -24,14 +25,15 @@ protected:
 
     static void reset()
     {
-        Close_Serial();
-        progstatus.serial_port = "NONE";
+        Close_Serial(serial);
     }
 
     static int connect(const std::string& port)
     {
-        progstatus.serial_port = port;
-        return Init_Serial();
+        if (port != "NONE")
+            return open_radio_port(serial, port);
+        Close_Serial(serial);
+        return 1;
     }
 };
 
@@ -41,7 +43,7 @@ TEST_F(RadioLink, PortsThatCannotBeUsedGiveOneAndOpenNothing)
     for (const char* name : names) {
         EXPECT_EQ(connect(name), 1) << name;
         EXPECT_FALSE(serial.IsOpen()) << name;
-        EXPECT_FALSE(Send_RT_Serial_Data_Now(CAT_Mode_Command)) << name << ": dropped, and said so";
+        EXPECT_FALSE(Send_RT_Serial_Data_Now(serial, CAT_Mode_Command)) << name << ": dropped, and said so";
     }
 }
 
@@ -52,7 +54,7 @@ TEST_F(RadioLink, NoneReleasesTheOpenPort)
     EXPECT_EQ(connect("NONE"), 1);
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(serial.CheckPort(pty.path())) << "free for other programs";
-    EXPECT_FALSE(Send_RT_Serial_Data_Now(CAT_Mode_Command));
+    EXPECT_FALSE(Send_RT_Serial_Data_Now(serial, CAT_Mode_Command));
     EXPECT_EQ(pty.read_quiet(50), "");
     EXPECT_EQ(serial.Device(), pty.path()) << "the device keeps its name";
 }
@@ -85,7 +87,7 @@ TEST_F(RadioLink, CommandsOnTheWire)
 {
     Pty pty;
     ASSERT_EQ(connect(pty.path()), 0);
-    EXPECT_TRUE(Send_RT_Serial_Data_Now(CAT_Mode_Command));
+    EXPECT_TRUE(Send_RT_Serial_Data_Now(serial, CAT_Mode_Command));
     EXPECT_EQ(pty.read_quiet(), "L0000000000");
 
     struct Case {
@@ -104,10 +106,10 @@ TEST_F(RadioLink, CommandsOnTheWire)
     for (const Case& c : cases) {
         std::string cmd = Set_Clock_Command(static_cast<time_t>(c.seconds));
         EXPECT_EQ(cmd, c.wire);
-        EXPECT_TRUE(Send_RT_Serial_Data_Now(cmd));
+        EXPECT_TRUE(Send_RT_Serial_Data_Now(serial, cmd));
         EXPECT_EQ(pty.read_quiet(), c.wire) << c.seconds;
     }
-    EXPECT_TRUE(Send_Serial_Data_Now("T1797292800"));
+    EXPECT_TRUE(Send_Serial_Data_Now(serial, "T1797292800"));
     EXPECT_EQ(pty.read_quiet(), "T1797292800");
 }
 
@@ -117,12 +119,12 @@ TEST_F(RadioLink, SwitchingPortsWritesToTheChosenOneOnly)
     ASSERT_EQ(connect(a.path()), 0);
     ASSERT_EQ(connect(b.path()), 0);
     EXPECT_TRUE(serial.CheckPort(a.path())) << "the first port was released";
-    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    Send_RT_Serial_Data_Now(serial, CAT_Mode_Command);
     EXPECT_EQ(b.read_quiet(), "L0000000000");
     EXPECT_EQ(a.read_quiet(50), "");
 
     ASSERT_EQ(connect(a.path()), 0);
-    Send_RT_Serial_Data_Now(CAT_Mode_Command);
+    Send_RT_Serial_Data_Now(serial, CAT_Mode_Command);
     EXPECT_EQ(a.read_quiet(), "L0000000000");
     EXPECT_EQ(b.read_quiet(50), "");
 }
@@ -187,6 +189,16 @@ TEST(RadioLinkTexts, NamesAreShownOnOneLine)
         EXPECT_EQ(open_error_text(comport::OpenError::Missing, c.name),
                   c.shown + " is not there: plug in the radio's USB cable, or choose another port.");
     }
+}
+
+// Waits are said in seconds as a person says them, not cut to whole ones.
+TEST(RadioLinkTexts, SpansOfTimeInSeconds)
+{
+    const std::pair<uint32_t, const char*> cases[] = {
+        {1000, "1 second"}, {2000, "2 seconds"}, {2500, "2.5 seconds"}, {500, "0.5 seconds"}, {12250, "12.25 seconds"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(seconds_text(c.first), c.second) << c.first;
+    EXPECT_NE(silent_radio_text("/dev/ttyUSB0").find(" within " + seconds_text(ANSWER_MS) + ": "), std::string::npos);
 }
 
 } // namespace

@@ -133,7 +133,7 @@ TEST_P(Session, TheCommandLine)
         EXPECT_EQ(got, c.judged_from_ms == NEVER ? "" : CAT_Mode_Command) << "no clock command without an answer";
         expect_judged_in_time(c, radio, started, returned);
     }
-    EXPECT_FALSE(serial.IsOpen()) << "the port is released";
+    EXPECT_FALSE(radio_session().is_open()) << "the port is released";
 }
 
 TEST_P(Session, TheWindow)
@@ -148,19 +148,19 @@ TEST_P(Session, TheWindow)
     ASSERT_TRUE(testsupport::run_until([] { return Waiting_for_Response == 0; }, 5)) << "the watchdog expires";
     const auto judged = Clock::now();
 
-    EXPECT_EQ(answer_state(), c.judged);
+    EXPECT_EQ(radio_session().answer_state(), c.judged);
     expect_judged_in_time(c, radio, started, judged);
     EXPECT_TRUE(mainwin->visible());
     EXPECT_FALSE(infowin->visible()) << "the notice is gone";
     EXPECT_EQ(commswin->visible() != 0, c.judged != Answer::Answered) << "the port window unless it answered";
     EXPECT_EQ(bytes_read != 0, c.judged == Answer::Answered);
-    EXPECT_EQ(failure_text(session_failure()), c.judged == Answer::Answered ? "" : sentence(c, port))
+    EXPECT_EQ(failure_text(radio_session().failure()), c.judged == Answer::Answered ? "" : sentence(c, port))
         << "the command line's sentence";
 
     // A late answer is still recorded, and leaves the port window up.
-    testsupport::run_until([&] { return answer_state() == c.later; }, 3);
+    testsupport::run_until([&] { return radio_session().answer_state() == c.later; }, 3);
     testsupport::run_for(0.2);
-    EXPECT_EQ(answer_state(), c.later);
+    EXPECT_EQ(radio_session().answer_state(), c.later);
     EXPECT_EQ(bytes_read != 0, c.later == Answer::Answered || c.later == Answer::AnsweredLate);
     EXPECT_EQ(commswin->visible() != 0, c.judged != Answer::Answered);
     EXPECT_EQ(Fl::has_timeout(get_message) != 0, still_listening(c.later)) << "the poll stops once nothing can come";

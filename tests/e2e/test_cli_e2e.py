@@ -66,7 +66,8 @@ class CommandLineTest(unittest.TestCase):
         sent = events[1]
         assert_on_the_second(sent)
 
-        state, result = out.splitlines()
+        state, result, priority = out.splitlines()
+        self.assertRegex(priority, r"^Waited for the second at (real-time priority \(own right\)|normal priority: .+)$")
         self.assertRegex(state, r"^System clock (synchronised, estimated error [\d.]+ ms|NOT synchronised: .*)$")
         m = re.match(r"^Radio clock set to (\S+ \S+) UTC; the command was written ([\d.]+) ms after that second "
                      r"began$", result)

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""tests/sandbox: what a command sees in its private /dev, whose rights it runs with, and
+"""tools/sandbox: what a command sees in its private /dev, whose rights it runs with, and
 that it refuses to run at all rather than on the machine's /dev."""
 import ctypes
 import json
@@ -37,11 +37,41 @@ exit 5
 """
 
 UNPRIVILEGED = 4242  # a user and group of no one's, for the runs as root
+NO_USER_NAMESPACE = 120  # without_user_namespaces could not make the namespace it needs
+
+
+def skip_or_fail(test, why):
+    """Skips a case that this machine cannot run (a chroot refuses user namespaces); under
+    CI, which has the rights, that would only hide a fault."""
+    if os.environ.get("CI"):
+        test.fail(why)
+    test.skipTest(why)
+
+
+_SANDBOX_COPY = []
+
+
+def sandbox_anyone_reads():
+    """A copy of the sandbox script that any user can read: the clone's own may be in a
+    folder that only its owner can enter (a clone under /root)."""
+    if not _SANDBOX_COPY:
+        folder = tempfile.mkdtemp(prefix="zorv-sandbox-")
+        os.chmod(folder, 0o755)
+        _SANDBOX_COPY.append(shutil.copy(SANDBOX, folder))
+        os.chmod(_SANDBOX_COPY[0], 0o755)
+    return _SANDBOX_COPY[0]
+
+
+def tearDownModule():
+    if _SANDBOX_COPY:
+        shutil.rmtree(os.path.dirname(_SANDBOX_COPY[0]), True)
 
 
 def plain_path(argv):
-    """A sandbox command line (from in_sandbox) with a plain PATH, as a user would run it."""
-    return ["env", "PATH=/usr/local/bin:/usr/bin:/bin", "python3", *argv[1:]]
+    """A sandbox command line (from in_sandbox) with a plain PATH, as a user would run it,
+    through a copy of the script that any user can read."""
+    assert argv[1] == SANDBOX
+    return ["env", "PATH=/usr/local/bin:/usr/bin:/bin", "python3", sandbox_anyone_reads(), *argv[2:]]
 
 
 def as_user(argv, uid):
@@ -60,7 +90,7 @@ def without_user_namespaces(argv, uid):
             os.close(go_w)
             os.close(ready_r)
             if libc.unshare(0x10000000) != 0:  # CLONE_NEWUSER
-                os._exit(120)
+                os._exit(NO_USER_NAMESPACE)
             os.write(ready_w, b"x")
             os.read(go_r, 1)  # until the parent has mapped the users
             with open("/proc/sys/user/max_user_namespaces", "w") as f:
@@ -75,7 +105,9 @@ def without_user_namespaces(argv, uid):
             os._exit(121)
     os.close(go_r)
     os.close(ready_w)
-    os.read(ready_r, 1)
+    if not os.read(ready_r, 1):  # it ended without a namespace
+        _, status = os.waitpid(pid, 0)
+        return os.waitstatus_to_exitcode(status)
     for kind in ("uid_map", "gid_map"):
         with open(f"/proc/{pid}/{kind}", "w") as f:
             f.write(f"0 0 1\n{uid} {uid} 1\n")
@@ -113,6 +145,9 @@ class SandboxTest(unittest.TestCase):
             os.chown(radio.path, UNPRIVILEGED, UNPRIVILEGED)
         for who, wrap, uid in cases:
             with self.subTest(who):
+                refused = subprocess.run(wrap(in_sandbox(["true"])), capture_output=True, text=True, timeout=60)
+                if uid != os.getuid() and refused.returncode == SKIP:
+                    skip_or_fail(self, f"{who} gets no private /dev here: {refused.stderr.strip()}")
                 seen = self.probe(wrap)
                 self.check_private(seen, uid)
                 self.assertNotIn("answer", seen)
@@ -131,6 +166,8 @@ class SandboxTest(unittest.TestCase):
         marker = f"/tmp/zorv-sandbox-ran-{os.getpid()}"
         self.addCleanup(lambda: os.path.exists(marker) and os.unlink(marker))
         code = without_user_namespaces(plain_path(in_sandbox(["sh", "-c", f"touch {marker}"])), UNPRIVILEGED)
+        if code == NO_USER_NAMESPACE:
+            skip_or_fail(self, "no user namespace can be made here (a chroot refuses them) to take the rights away in")
         self.assertEqual(code, SKIP)
         self.assertFalse(os.path.exists(marker), "the command must not run on the machine's /dev")
 

@@ -11,6 +11,7 @@
 
 #include <FL/Fl.H>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
+#include "tests/support/gui_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -29,13 +31,19 @@ protected:
     {
         home = std::make_unique<TempDir>("zorv-app");
         HomeDir = home->path + "/";
+        session = std::make_unique<RadioSession>(platform::PortRole::Window);
+        attach_session(*session);
         make_windows();
         built_hidden = true;
         for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
             built_hidden = built_hidden && w && !w->shown() && !w->visible();
         Information_Display_Area->buffer(Information_Text_buffer);
     }
-    static void TearDownTestSuite() { home.reset(); }
+    static void TearDownTestSuite()
+    {
+        session.reset();
+        home.reset();
+    }
 
     void SetUp() override { at_rest(); }
     void TearDown() override { at_rest(); }
@@ -43,8 +51,9 @@ protected:
     static void at_rest()
     {
         Fl::remove_timeout(get_message);
+        Fl::remove_timeout(CAT_Mode_Due);
         Fl::remove_timeout(Process_One_Second_Freq_Update);
-        close_session(); // no port, no answer
+        radio_session().close(); // no port, no answer
         Program_Ending = false;
         Information_Dismiss_Button_CB(); // and no notice left to hide itself later
         bytes_read = 0;
@@ -56,15 +65,31 @@ protected:
             w->hide();
     }
 
-    // What a pick in the port window does.
+    // What a pick in the port window does, and the loop run through the connection's pause,
+    // so that the CAT-mode command has gone out.
     static void pick(const std::string& port)
     {
         sel_comm_port->value(port.c_str());
         ASSERT_STREQ(sel_comm_port->value(), port.c_str());
         sel_comm_port->do_callback();
+        through_the_pause();
+    }
+    static void through_the_pause()
+    {
+        ASSERT_TRUE(run_until([] { return !Fl::has_timeout(CAT_Mode_Due); }, 3)) << "the pause ends";
+    }
+
+    // The information window's text, as the user reads it.
+    static std::string notice_text()
+    {
+        char* text = Information_Text_buffer->text();
+        std::string copy = text;
+        free(text);
+        return copy;
     }
 
     static inline std::unique_ptr<TempDir> home;
+    static inline std::unique_ptr<RadioSession> session;
     static inline bool built_hidden = false; // make_windows showed none of the four
 };
 

@@ -188,6 +188,8 @@ class AutoSetOnDebian(unittest.TestCase):
         report("plug-in to \"T\" after quick replugs", self.sets()[-1]["at"] - plugged)
         self.quiet()
         unit = SERVICE % self.tty()
+        self.assertEqual(self.vm.check("systemctl list-units --failed --all --no-legend 'zorvsetime*'").strip(), "",
+                         "no zorvsetime unit left failed")
         self.assertNotEqual(self.vm.run("systemctl is-failed -q " + unit)[0], 0, "not left failed")
         self.assertNotIn("start-limit", self.vm.check("systemctl show -P Result " + unit))
         self.assertNotEqual(self.vm.run("pgrep -x zorvsetime")[0], 0, "no run left holding the port")

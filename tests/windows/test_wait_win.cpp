@@ -6,6 +6,8 @@
 // second built on it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "platform/platform.h"
 #include "radio/on_the_second.h"
 
@@ -39,21 +41,35 @@ TEST(WindowsWait, SleepEndsAtItsMomentNotBefore)
 
 TEST(WindowsWait, TheNextSecondIsSentOnceInIt)
 {
-    // The waiter threads, each made prompt (a time-critical priority, a processor of its own).
+    // The waiter threads, each made prompt (a processor of its own), the first at a
+    // time-critical priority for the last moments, normal again once the command is out.
     for (int press = 0; press < 2; ++press) {
         time_t current = time_t(platform::utc_time().sec);
         int sends = 0;
         platform::UtcTime at{0, 0};
+        int priority_at_send = 0;
         OnTheSecond got = send_on_the_second(current, [&](time_t) {
             ++sends;
             at = platform::utc_time();
+            priority_at_send = GetThreadPriority(GetCurrentThread());
             return true;
         });
         EXPECT_EQ(got.result, OnTheSecond::Sent);
+        EXPECT_EQ(got.priority.way, platform::PriorityWay::TimeCritical);
+        EXPECT_EQ(priority_at_send, THREAD_PRIORITY_TIME_CRITICAL);
         EXPECT_EQ(got.second, current + 1);
         EXPECT_EQ(sends, 1);
         EXPECT_EQ(at.sec, got.second) << "in the new second, not before it and not a second late";
     }
+    // Waited in this thread: time-critical at the send, and normal again once it returned.
+    int at_send = 0;
+    OnTheSecond alone = send_on_the_second(time_t(platform::utc_time().sec), [&](time_t) {
+        at_send = GetThreadPriority(GetCurrentThread());
+        return true;
+    }, platform::utc_time, Waiters::CallerAlone);
+    EXPECT_EQ(alone.result, OnTheSecond::Sent);
+    EXPECT_EQ(at_send, THREAD_PRIORITY_TIME_CRITICAL);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 where the build is, the programs they start (the real zorvsetime in a private /dev, the
 simulated radio, the widget demos), what the program's windows and settings file look
 like, and waiting. Windows are driven through xdo."""
+import atexit
 import errno
 import fcntl
 import grp
@@ -13,6 +14,7 @@ import os
 import pwd
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -24,7 +26,8 @@ import unittest
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.path.abspath(os.environ.get("ZORV_BUILD", os.path.join(SOURCE, "build")))
 BIN = os.path.join(BUILD, "bin")
-SANDBOX = os.path.join(SOURCE, "tests", "sandbox")
+SANDBOX = os.path.join(SOURCE, "tools", "sandbox")
+SANDBOX_REFUSES = "sandbox: cannot give the command a private /dev: "  # before the reason, when it cannot
 SKIP = 77  # the exit code CTest counts as skipped
 
 with open(os.path.join(BUILD, "version.txt")) as _f:
@@ -206,12 +209,36 @@ def in_sandbox(argv, ports=None, sysfs=None):
 USER = "nobody"
 
 
+_copies_for_user = {}
+
+
+def reachable_by_user(program):
+    """program itself when USER can run it there; else a copy that USER can run, since the
+    build may be in a folder that only its owner can enter (a clone under /root)."""
+    uid = pwd.getpwnam(USER).pw_uid
+    folder = os.path.dirname(os.path.abspath(program))
+    while True:
+        st = os.stat(folder)
+        if st.st_uid != uid and not st.st_mode & stat.S_IXOTH:
+            break
+        if folder == os.path.dirname(folder):
+            return program
+        folder = os.path.dirname(folder)
+    if program not in _copies_for_user:
+        shared = tempfile.mkdtemp(prefix="zorv-for-user-")
+        os.chmod(shared, 0o755)
+        atexit.register(shutil.rmtree, shared, True)
+        _copies_for_user[program] = shutil.copy(program, shared)
+    return _copies_for_user[program]
+
+
 def as_user_in_sandbox(argv, groups=(), ports=None, sysfs=None):
     """argv as USER, in USER's own group and these supplementary groups (none when empty),
     with a private /dev as in_sandbox gives."""
     group = grp.getgrgid(pwd.getpwnam(USER).pw_gid).gr_name
     ids = ["--groups", ",".join(groups)] if groups else ["--clear-groups"]
-    return in_sandbox(["setpriv", "--reuid", USER, "--regid", group, *ids, "--", *argv], ports, sysfs)
+    program = reachable_by_user(argv[0]) if os.path.isabs(argv[0]) else argv[0]
+    return in_sandbox(["setpriv", "--reuid", USER, "--regid", group, *ids, "--", program, *argv[1:]], ports, sysfs)
 
 
 def give_to_user(folder):
@@ -321,9 +348,9 @@ def sandbox_problem():
     """Why programs cannot get a private /dev here, or None when they can."""
     done = subprocess.run(in_sandbox(["true"]), capture_output=True, text=True, timeout=30)
     if done.returncode == SKIP:
-        return done.stderr.strip()
+        return done.stderr.strip().removeprefix(SANDBOX_REFUSES)
     if done.returncode != 0:
-        raise RuntimeError(f"tests/sandbox failed ({done.returncode}): {done.stderr.strip()}")
+        raise RuntimeError(f"tools/sandbox failed ({done.returncode}): {done.stderr.strip()}")
     return None
 
 

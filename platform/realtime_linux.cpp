@@ -1,0 +1,166 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "platform/realtime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include "platform/sched_attr_linux.h"
+
+namespace platform {
+
+namespace {
+
+// The lowest real-time priority: above every normal thread, below any real-time one the
+// system runs (RealtimeKit's own limit is 20).
+constexpr uint32_t PRIORITY = 1;
+// The program's own right is a system call: taken 2 ms ahead, the thread sleeps the rest at
+// it. RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
+// priority, each waiting for a processor on a busy machine.
+constexpr int64_t OWN_RIGHT_LEAD_NS = 2000000;
+constexpr int64_t REALTIME_KIT_LEAD_NS = 20000000;
+// SCHED_RESET_ON_FORK, for sched_setattr: nothing the thread starts inherits the policy.
+constexpr uint64_t RESET_ON_FORK = 0x01;
+
+bool real_time(uint32_t policy)
+{
+    return policy == SCHED_FIFO || policy == SCHED_RR;
+}
+
+// Bounds the CPU time a real-time thread of the process may use without blocking, before
+// anything asks for the priority (RealtimeKit refuses a process without the bound). A lower
+// bound already set is kept. "" when set, else why not.
+std::string limit_realtime_cpu()
+{
+    rlimit now{}, want{rlim_t(REALTIME_CPU_LIMIT_US), rlim_t(REALTIME_CPU_LIMIT_US)};
+    if (getrlimit(RLIMIT_RTTIME, &now) == 0) {
+        if (now.rlim_max != RLIM_INFINITY && now.rlim_max < want.rlim_max)
+            want.rlim_max = now.rlim_max;
+        if (now.rlim_cur != RLIM_INFINITY && now.rlim_cur < want.rlim_max)
+            want.rlim_cur = now.rlim_cur;
+        else
+            want.rlim_cur = want.rlim_max;
+    }
+    if (setrlimit(RLIMIT_RTTIME, &want) != 0)
+        return std::string("the limit on real-time CPU time could not be set (") + strerror(errno) + ")";
+    return "";
+}
+
+// Whether the system lets this thread set a real-time policy itself, judged without setting
+// one: CAP_SYS_NICE, or an RLIMIT_RTPRIO that allows PRIORITY.
+bool has_own_right()
+{
+    rlimit rtprio{};
+    if (getrlimit(RLIMIT_RTPRIO, &rtprio) == 0 && (rtprio.rlim_cur == RLIM_INFINITY || rtprio.rlim_cur >= PRIORITY))
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    return syscall(SYS_capget, &header, data) == 0 && (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32)));
+}
+
+} // namespace
+
+struct RealtimePriority::State {
+    std::string unlimited;  // why the CPU bound could not be set ("" when it is)
+    bool own_right = false;
+    sd_bus* bus = nullptr;  // the system bus, to ask RealtimeKit
+    int bus_error = 0;      // why it could not be had
+    SchedAttr before;       // the thread's own, for give_back
+    bool held = false;      // the policy may have changed: give_back restores it
+};
+
+RealtimePriority::RealtimePriority() : state(new State)
+{
+    state->unlimited = limit_realtime_cpu();
+    state->own_right = has_own_right();
+    if (state->unlimited.empty() && !state->own_right)
+        state->bus_error = sd_bus_open_system(&state->bus);
+}
+
+RealtimePriority::~RealtimePriority()
+{
+    give_back();
+    sd_bus_flush_close_unref(state->bus);
+}
+
+int64_t RealtimePriority::lead_ns() const
+{
+    return state->own_right ? OWN_RIGHT_LEAD_NS : REALTIME_KIT_LEAD_NS;
+}
+
+PriorityHad RealtimePriority::take(int64_t within_ns)
+{
+    if (state->held || !get_sched_attr(&state->before))
+        return PriorityHad{PriorityWay::Normal, "the thread's scheduling could not be read"};
+    if (real_time(state->before.policy))
+        return PriorityHad{PriorityWay::OwnRight, ""}; // given from outside: kept as it is
+    if (!state->unlimited.empty())
+        return PriorityHad{PriorityWay::Normal, state->unlimited};
+
+    SchedAttr fifo;
+    fifo.policy = SCHED_FIFO;
+    fifo.priority = PRIORITY;
+    fifo.flags = RESET_ON_FORK;
+    if (set_sched_attr(fifo)) {
+        state->held = true;
+        return PriorityHad{PriorityWay::OwnRight, ""};
+    }
+    const int refused = errno;
+    if (!state->bus && state->bus_error == 0) // the right seemed there, yet refused (a system-call filter)
+        state->bus_error = sd_bus_open_system(&state->bus);
+    if (!state->bus)
+        return PriorityHad{PriorityWay::Normal, std::string("no right of its own (") + strerror(refused) +
+                                                  "), and no system bus to ask RealtimeKit (" +
+                                                  strerror(-state->bus_error) + ")"};
+    if (within_ns < 1000000)
+        return PriorityHad{PriorityWay::Normal, "too little time left before the second to ask RealtimeKit"};
+
+    sd_bus_set_method_call_timeout(state->bus, uint64_t(within_ns / 1000));
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    // Asked for by thread id: the kernel's, which RealtimeKit checks against the caller's process.
+    const int r = sd_bus_call_method(state->bus, "org.freedesktop.RealtimeKit1", "/org/freedesktop/RealtimeKit1",
+                                     "org.freedesktop.RealtimeKit1", "MakeThreadRealtime", &error, &reply, "tu",
+                                     uint64_t(gettid()), PRIORITY);
+    // Asked, and maybe granted after all once the wait gave up: give_back restores either way.
+    state->held = true;
+    PriorityHad had{PriorityWay::RealtimeKit, ""};
+    if (r < 0) {
+        had.way = PriorityWay::Normal;
+        if (r == -ETIMEDOUT)
+            had.why_not = "RealtimeKit did not answer in time";
+        else if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+                 sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+            had.why_not = "RealtimeKit is not running";
+        else
+            had.why_not = std::string("RealtimeKit refused (") + (error.message ? error.message : strerror(-r)) + ")";
+    }
+    sd_bus_message_unref(reply);
+    sd_bus_error_free(&error);
+    SchedAttr now;
+    if (had.way == PriorityWay::RealtimeKit && !(get_sched_attr(&now) && real_time(now.policy)))
+        had = PriorityHad{PriorityWay::Normal, "RealtimeKit said yes, but the thread's priority did not change"};
+    return had;
+}
+
+void RealtimePriority::give_back()
+{
+    if (!state->held)
+        return;
+    state->held = false;
+    SchedAttr attr = state->before;
+    if (set_sched_attr(attr))
+        return;
+    // RealtimeKit sets SCHED_RESET_ON_FORK, which only a privileged thread may clear.
+    attr.flags |= RESET_ON_FORK;
+    set_sched_attr(attr);
+}
+
+} // namespace platform
