@@ -22,6 +22,7 @@
 #include "platform/serial_devices.h"
 #include "radio/messages.h"
 #include "radio/session.h"
+#include "serial/comport.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
             // as done, until --every comes round again.
             int status = 0;
             std::string said;
-            if (look_at_port(port).holder == Failure::Window) {
+            if (platform::port_claimed(comport::port_path(port), platform::PortRole::Window)) {
                 said = as_sentence(left_to_window_text(port));
             } else {
                 std::ostringstream err;

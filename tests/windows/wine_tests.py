@@ -298,6 +298,26 @@ class Watcher(unittest.TestCase):
         assert_on_the_second(again)
         self.assertAlmostEqual(again["at"] - first, 60, delta=4)
 
+    def test_the_window_holding_the_port_keeps_it(self):
+        self.plug()
+        Home(wine.profile()).save_port(f"COM{WATCHED}")
+        app = wine.start([program_dir() + "\\zorvsetime.exe"])
+        self.addCleanup(end, app)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        self.assertTrue(self.radio.wait_for("cat", 1, 10), "the window connected")
+        time.sleep(1)
+        status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}")
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"window holds COM{WATCHED}", out)
+        # Longer than the watcher's wait between tries: it never opens the port the window holds.
+        time.sleep(25)
+        self.assertEqual(len(self.radio.seen("cat")), 1, self.radio.seen())
+        self.assertFalse(self.radio.seen("unknown"))
+        self.assertEqual(len(self.watchers()), 1)
+        self.assertIn("The watcher is running now.", self.program("--auto-set", "status")[1])
+        xdo.close_window(main)
+        self.assertEqual(app.wait(15), 0)
+
     def test_status_of_an_entry_whose_program_is_gone(self):
         wine.reg_set(RUN_KEY, "zorvsetime", '"C:\\Gone\\zorvsetime.exe" --watch --port COM7')
         status, out, _ = self.program("--auto-set", "status")
