@@ -45,3 +45,9 @@ endif()
 set(ZORV_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 configure_file(data/zorvsetime-set-time@.service.in ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service DESTINATION ${ZORV_SYSTEMD_UNIT_DIR})
+
+# The polkit action that lets the window run `zorvsetime --auto-set` as root after an
+# administrator's consent (pkexec), pinned to this program's path.
+configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
