@@ -4,6 +4,7 @@
 #include "radio/messages.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "platform/platform.h"
 #include "radio/on_the_second.h"
@@ -20,6 +21,19 @@ std::string as_sentence(const std::string& why)
     std::string text = why;
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string output_as_notice(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line, text;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 12, "zorvsetime: ") == 0)
+            line = as_sentence(line.substr(12));
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            text += (text.empty() ? "" : "\n") + printable(line);
+    }
     return text;
 }
 

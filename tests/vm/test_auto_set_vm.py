@@ -244,7 +244,10 @@ class AutoSetOnDebian(unittest.TestCase):
                 "});"]
         self.vm.check("printf '%%s\\n' %s > /etc/polkit-1/rules.d/50-zorv-ci.rules"
                       % " ".join('"%s"' % line for line in rule))
-        as_window = "runuser -u %s -- pkexec /usr/bin/zorvsetime --auto-set on --port " + RADIO_LINK
+        # No controlling terminal, as for a desktop program: pkexec cannot fall back to asking
+        # for a password on the driver's own console.
+        as_user = "setsid -w runuser -u %s -- pkexec /usr/bin/zorvsetime "
+        as_window = as_user + "--auto-set on --port " + RADIO_LINK
 
         # Refused: pkexec's 127, and nothing written.
         status, out = self.vm.run(as_window % "zorvno" + " </dev/null")
@@ -253,7 +256,7 @@ class AutoSetOnDebian(unittest.TestCase):
         self.vm.check("! test -e " + RULES)
         # The action is for --auto-set alone: any other first argument is pkexec's own action,
         # which the rule does not let through.
-        status, out = self.vm.run("runuser -u zorvyes -- pkexec /usr/bin/zorvsetime --version </dev/null")
+        status, out = self.vm.run(as_user % "zorvyes" + "--version </dev/null")
         self.assertEqual(status, 127, out)
 
         # Let through: the rule written, the radio set now, and again at the next plug-in.
@@ -262,13 +265,13 @@ class AutoSetOnDebian(unittest.TestCase):
         self.assertEqual(status, 0, out)
         self.assertIn("Rule written to " + RULES, out)
         self.wait_for_set(before + 1, 10)
-        self.quiet()
+        self.quiet()  # the replayed event's run may set it once more
+        after_on = len(self.sets())
         self.unplug()
         plugged = self.plug()
-        report("polkit's on, plug-in to \"T\"", self.wait_for_set(before + 2)["at"] - plugged)
+        report("polkit's on, plug-in to \"T\"", self.wait_for_set(after_on + 1)["at"] - plugged)
         self.quiet()
-        status, out = self.vm.run("runuser -u zorvyes -- pkexec /usr/bin/zorvsetime --auto-set off --port %s "
-                                  "</dev/null" % RADIO_LINK)
+        status, out = self.vm.run(as_user % "zorvyes" + "--auto-set off --port %s </dev/null" % RADIO_LINK)
         self.assertEqual(status, 0, out)
         self.vm.check("! test -e " + RULES)
         self.vm.check("rm /etc/polkit-1/rules.d/50-zorv-ci.rules")
