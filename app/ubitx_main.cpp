@@ -350,7 +350,7 @@ void Set_Time_Button_CB()
 {
     // Nothing to set without a port: the port window says why, and takes the radio's port.
     const Cause cause = radio->failure().cause;
-    if (cause == Cause::NoPort || cause == Cause::CannotOpen) {
+    if (cause_row(cause).kind == CauseKind::NoSession) {
         open_comms_dialog();
         return;
     }
@@ -468,8 +468,7 @@ void explain_ports()
     // A port that opened, but with no radio to be heard on it: the session's sentence says why,
     // naming the port as the list above shows it (a stable name may not fit the line).
     Failure failure = radio->failure();
-    const bool unheard =
-        failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
+    const bool unheard = cause_row(failure.cause).kind == CauseKind::NotHeard;
     failure.port = platform::port_behind_name(failure.port);
     const std::string text =
         unheard ? as_sentence(failure_text(failure))

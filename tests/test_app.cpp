@@ -316,8 +316,8 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
                          port, Failure{}),
         port_window_text({}, "NONE", Failure{}),
         port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", Failure{}),
-        as_sentence(silent_radio_text(port)),
-        as_sentence(port_gone_text(port)),
+        as_sentence(failure_text(Failure{Cause::Silent, port})),
+        as_sentence(failure_text(Failure{Cause::PortGone, port})),
         // With what the system says: the holder of a busy port, its words for another failure.
         open_error_text(OpenError::Busy, port, 0, {{4194304, "zorvsetime", true}}),
         open_error_text(OpenError::Failed, port, EIO),

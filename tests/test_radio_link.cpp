@@ -198,7 +198,8 @@ TEST(RadioLinkTexts, SpansOfTimeInSeconds)
         {1000, "1 second"}, {2000, "2 seconds"}, {2500, "2.5 seconds"}, {500, "0.5 seconds"}, {12250, "12.25 seconds"}};
     for (const auto& c : cases)
         EXPECT_EQ(seconds_text(c.first), c.second) << c.first;
-    EXPECT_NE(silent_radio_text("/dev/ttyUSB0").find(" within " + seconds_text(ANSWER_MS) + ": "), std::string::npos);
+    EXPECT_NE(failure_text(Failure{Cause::Silent, "/dev/ttyUSB0"}).find(" within " + seconds_text(ANSWER_MS) + ": "),
+              std::string::npos);
 }
 
 } // namespace
