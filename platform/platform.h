@@ -118,7 +118,8 @@ bool port_claimed(const std::string& path, PortRole role);
 struct AdapterWithoutPort {
     enum Why {
         HeldThroughUsbfs, // a program claimed its interface (brltty, for one)
-        NoDriver,         // no driver is bound to it
+        NoDriver,         // no driver is bound to it (Linux: its module is not loaded)
+        DriverMissing,    // no driver is installed for it (Windows' Device Manager shows it so)
     };
     std::string description; // as serial_port_description gives a USB adapter's
     Why why;
@@ -183,7 +184,12 @@ struct ClockHealth {
     State state;
     int64_t estimated_error_us; // the system's estimate of its error; meaningful when Synchronised
     int64_t maximum_error_us;   // and its bound on it
+    std::string source = "";    // where the time service last took the time from, where it says
+    int64_t since_sync_s = -1;  // seconds since that last successful synchronisation; -1 not said
 };
+// The largest error bound a synchronised clock may have: past it the clock counts as not
+// synchronised (Linux's kernel marks its clock so at the same bound).
+constexpr int64_t CLOCK_ERROR_BOUND_US = 16000000;
 // Reads the clock's state without changing anything.
 ClockHealth clock_health();
 // False where clock_health() always says Unknown: this system has no call that tells.
