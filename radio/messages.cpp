@@ -31,6 +31,8 @@ std::string output_as_notice(const std::string& output)
     std::istringstream in(output);
     std::string line, text;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back(); // a console's line end
         if (line.compare(0, 12, "zorvsetime: ") == 0)
             line = as_sentence(line.substr(12));
         if (line.find_first_not_of(" \t\r") != std::string::npos)

@@ -22,8 +22,9 @@ void report_failure(std::ostream& err, const std::string& why);
 // A failure's reason, written to follow "zorvsetime: ", as a sentence of its own for a
 // window: its first letter in capitals.
 std::string as_sentence(const std::string& why);
-// What a run of the command line printed, as a notice in the window shows it: its lines, each
-// "zorvsetime: why" as a sentence of its own, blank lines left out.
+// The command line's output as the window's notice shows it: each line that says something,
+// without report_failure's "zorvsetime: " and begun as a sentence, with control characters
+// shown as escapes.
 std::string output_as_notice(const std::string& output);
 
 // A name from outside (a port path, a file name, an option) as a message can show it on
