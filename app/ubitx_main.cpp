@@ -431,7 +431,7 @@ void init_port_combos(const std::string& dir, const std::string& sysroot, const 
     scan_dir = dir;
     scan_sysroot = sysroot;
     scan_udev_data = udev_data;
-    ports_found = probe_serial_ports(dir, sysroot);
+    ports_found = list_serial_ports(dir, sysroot);
     sel_comm_port->clear();
     sel_comm_port->add("NONE");
     for (const std::string& port : usable_ports(ports_found))

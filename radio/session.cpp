@@ -33,11 +33,9 @@ Failure look_at_port(const std::string& port)
     f.open = comport::check_port(port, &f.os_error);
     if (f.open == comport::OpenError::Ok) {
         // Held by a lock, as ours are: a program that merely has it open would not stop us.
-        f.holders = platform::port_holders(f.port);
-        if (!f.holders.empty() && f.holders.front().locks)
+        f.holders = platform::port_lockers(f.port);
+        if (!f.holders.empty())
             f.open = comport::OpenError::Busy;
-        else
-            f.holders.clear();
         // Where the system keeps its holders to itself (Windows, a service's own /proc), the
         // other front end's mark still says who has it.
         f.holder = claimed_by(f.port);

@@ -33,6 +33,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
+#include "tests/support/held_port.h"
 #include "tests/support/pty.h"
 #include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
@@ -379,9 +380,10 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     tree.tty("ttyACM5", bus + "/1-6/1-6:1.0");
 
     Pty radio, held, homemade;
-    Cserial holder(held.path());
-    ASSERT_TRUE(holder.OpenPort()) << "another program's hold";
-    const std::string busy = " is in use by another program: close that program, then try again.";
+    testsupport::HeldElsewhere holder(held.path());
+    ASSERT_TRUE(holder.held()) << "another program's hold";
+    const std::string busy =
+        " is in use by test_app (process " + std::to_string(holder.pid()) + "): close that program, then try again.";
     const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
     struct Case {
         const char* what;
@@ -434,7 +436,6 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         }
         EXPECT_EQ(listed, c.listed) << c.what;
     }
-    EXPECT_TRUE(holder.IsOpen());
 }
 
 // Every press is answered: the second the radio's clock was set to, in a notice that goes by
