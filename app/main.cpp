@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     make_windows();
     Waiting_for_Response = 1;
     init_port_combos();
+    platform::PortEvents port_events(Ports_Changed);
+    watch_port_events(port_events);
     ubitx_init_widgets();
     ubitx_init_colors();
     Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);

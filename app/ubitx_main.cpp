@@ -10,6 +10,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -136,7 +137,12 @@ void Process_One_Second_Freq_Update(void*)
         open_comms_dialog();
     // A plug-in set's radio waits for a synchronised clock, as the service does.
     Auto_Set_Time_CB();
-    // The chosen port missing, gone or held: connect again once it is back and free.
+    // A list kept fresh while it is in view, or while the chosen port is away: containers, a
+    // test's private /dev and Wine send no device events. The chosen port missing, gone or
+    // held: connect again once it is back and free.
+    const bool away = progstatus.serial_port != "NONE" && (!radio->is_open() || radio->answer_state() == Answer::PortGone);
+    if (commswin->shown() || away)
+        refresh_port_list();
     if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
         Reconnect_Chosen_Port();
 
@@ -422,8 +428,88 @@ void get_message(void*)
 
 void select_serial_comm_port()
 {
+    // Only a port actually chosen is kept: never an empty name.
     const std::string port = sel_comm_port->value();
+    if (port.empty())
+        return;
     progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
+}
+
+void choose_typed_port(const std::string& name)
+{
+    const std::string path = comport::port_path(name);
+    const Failure seen = look_at_port(path);
+    using comport::OpenError;
+    if (seen.open == OpenError::Missing || seen.open == OpenError::BadPath || seen.open == OpenError::NotAPort) {
+        // No port of that name: the choice stays as it was.
+        port_explanation->copy_label(label_text(as_sentence(open_error_text(seen.open, path))).c_str());
+        return;
+    }
+    // A present port, listed or not (held, or not among the usual names): it is the choice.
+    sel_comm_port->value(path.c_str());
+    if (path != sel_comm_port->value()) {
+        sel_comm_port->add(path.c_str());
+        sel_comm_port->sort();
+        sel_comm_port->value(path.c_str());
+    }
+    select_serial_comm_port();
+    init_comm_port();
+}
+
+// The names the last scan listed, and when it ran: the list is rebuilt only when they change,
+// and scanned at most once a second however many device events come.
+static std::vector<std::string> listed_ports;
+static std::chrono::steady_clock::time_point last_scan;
+
+void refresh_port_list()
+{
+    last_scan = std::chrono::steady_clock::now();
+    // The port this session holds is ours, and stays listed.
+    const std::string ours = radio->is_open() ? platform::port_behind_name(radio->port()) : "";
+    ports_found = list_serial_ports(scan_dir, scan_sysroot, ours);
+    const std::vector<std::string> names = usable_ports(ports_found);
+    if (names != listed_ports) {
+        listed_ports = names;
+        // The entry shown stays shown; the chosen port, once it is back, is shown again.
+        const std::string shown = sel_comm_port->value();
+        sel_comm_port->clear();
+        sel_comm_port->add("NONE");
+        for (const std::string& port : names)
+            sel_comm_port->add(port.c_str());
+        sel_comm_port->sort();
+        sel_comm_port->value(shown.c_str());
+        const std::string chosen = platform::port_behind_name(progstatus.serial_port);
+        if (std::find(names.begin(), names.end(), chosen) != names.end())
+            sel_comm_port->value(chosen.c_str());
+    }
+    explain_ports();
+}
+
+// A rescan asked for by device events: at once, or as soon as a second has passed since the last.
+static void rescan_due(void*)
+{
+    refresh_port_list();
+    if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
+        Reconnect_Chosen_Port();
+}
+
+void Ports_Changed()
+{
+    const auto since = std::chrono::steady_clock::now() - last_scan;
+    const double wait = std::max(0.0, 1.0 - std::chrono::duration<double>(since).count());
+    Fl::remove_timeout(rescan_due);
+    Fl::add_timeout(wait, rescan_due);
+}
+
+static void port_events_ready(FL_SOCKET, void* events)
+{
+    static_cast<platform::PortEvents*>(events)->take();
+}
+
+void watch_port_events(platform::PortEvents& events)
+{
+    if (events.descriptor() >= 0)
+        Fl::add_fd(events.descriptor(), FL_READ, port_events_ready, &events);
 }
 
 void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data)
@@ -431,13 +517,8 @@ void init_port_combos(const std::string& dir, const std::string& sysroot, const 
     scan_dir = dir;
     scan_sysroot = sysroot;
     scan_udev_data = udev_data;
-    ports_found = list_serial_ports(dir, sysroot);
-    sel_comm_port->clear();
-    sel_comm_port->add("NONE");
-    for (const std::string& port : usable_ports(ports_found))
-        sel_comm_port->add(port.c_str());
-    sel_comm_port->sort();
-    explain_ports();
+    listed_ports = {"(a scan)"}; // so that the list is built afresh
+    refresh_port_list();
 }
 
 void init_port_combos()
@@ -463,7 +544,7 @@ void open_comms_dialog()
 {
     if (Program_Ending)
         return;
-    explain_ports();
+    refresh_port_list();
     commswin->show();
 }
 
