@@ -60,6 +60,9 @@ static std::vector<PortFound> ports_found;
 // Where the start-up scan looked, for the stable name of a pick and the plug-in set's record.
 static std::string scan_dir, scan_sysroot, scan_udev_data;
 
+// The second the radio's clock was last set to, for the clock's tooltip; 0 before any.
+static time_t last_set_second = 0;
+
 // The window's radio session: main's, or a test's.
 static RadioSession* radio = nullptr;
 
@@ -153,7 +156,9 @@ void Process_One_Second_Freq_Update(void*)
     const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
     snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\n%sRight-click here or press %c to choose the radio's port",
              clock_health_text(platform::clock_health()).c_str(),
-             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure())).c_str(),
+             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()) +
+                        last_set_text(last_set_second))
+                 .c_str(),
              label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
@@ -275,6 +280,9 @@ void ubitx_init_widgets()
     init_comm_port();
 }
 
+// A press waiting for the radio: its port opened again, or the CAT-mode command sent again.
+static bool press_waiting = false;
+
 // A connection the window made by itself, the chosen port being back: no connecting notice,
 // and its end says "Connected to ..." instead.
 static bool quiet_attempt = false;
@@ -287,6 +295,7 @@ void init_comm_port()
     bytes_read = 0;
     auto_set_due = false;
     quiet_attempt = false;
+    press_waiting = false; // a new choice: a press before it was for the old one
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
 }
@@ -338,6 +347,7 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     if (set.outcome != SetResult::Sent)
         return {false, as_sentence(failure_text(set.failure)), Notice::Stays, priority};
     current_time = set.second;
+    last_set_second = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
@@ -346,18 +356,55 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself, priority};
 }
 
-void Set_Time_Button_CB()
+// The press once the radio's answer is known: set as usual after an answer; without one the
+// clock command still goes out (a radio may take it without answering), and the notice says
+// that it may not have been set, and stays.
+static void finish_press(bool answered)
 {
-    // Nothing to set without a port: the port window says why, and takes the radio's port.
-    const Cause cause = radio->failure().cause;
-    if (cause == Cause::NoPort || cause == Cause::CannotOpen) {
-        open_comms_dialog();
-        return;
+    press_waiting = false;
+    Set_Time_Result result = set_radio_clock();
+    if (result.sent && !answered) {
+        result.notice = as_sentence(unconfirmed_set_text(radio->port()));
+        result.how = Notice::Stays;
     }
-    const Set_Time_Result result = set_radio_clock();
     Show_Notice(result.notice, result.how);
     if (result.sent)
         Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
+}
+
+void Set_Time_Button_CB()
+{
+    // Nothing to set without a port: the port window says why, and takes the radio's port.
+    if (progstatus.serial_port == "NONE" || progstatus.serial_port.empty()) {
+        open_comms_dialog();
+        return;
+    }
+    const Answer answer = radio->answer_state();
+    if (answer == Answer::Answered || answer == Answer::AnsweredLate) {
+        finish_press(true);
+        return;
+    }
+    if (press_waiting)
+        return; // the press before is still waiting for the radio
+    if (!radio->is_open() || answer == Answer::PortGone) {
+        // Try again: the port opened afresh, as a connection opens it.
+        Reconnect_Chosen_Port();
+        if (!radio->is_open()) {
+            // It cannot be had now: say why, as things are now (the port window's line says it too).
+            Show_Notice(as_sentence(failure_text(radio->failure())), Notice::Stays);
+            if (commswin->shown())
+                explain_ports();
+            return;
+        }
+        press_waiting = true;
+        return; // the reply poll finishes the press
+    }
+    // Open, but no answer since it was opened: ask again, and wait for the answer.
+    press_waiting = true;
+    Waiting_for_Response = 1;
+    radio->send_cat_mode();
+    Fl::remove_timeout(get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Auto_Set_Time_CB()
@@ -419,6 +466,8 @@ void get_message(void*)
         auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_dir, scan_sysroot, scan_udev_data, "", ""});
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
+    if (press_waiting && answer != Answer::Waiting)
+        finish_press(answer == Answer::Answered || answer == Answer::AnsweredLate);
     if (answer == Answer::Answered && before == Answer::Waiting)
         Auto_Set_Time_CB();
     else if (answer == Answer::PortGone && before != Answer::PortGone)

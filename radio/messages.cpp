@@ -168,6 +168,22 @@ std::string settings_not_saved_text(const std::string& folder)
            ": check that you may write there; the chosen port will not be remembered.";
 }
 
+std::string last_set_text(time_t second)
+{
+    char when[32];
+    const tm* utc = second ? gmtime(&second) : nullptr;
+    if (!utc || !strftime(when, sizeof when, "%H:%M:%S", utc))
+        return "";
+    return std::string(", last set ") + when + " UTC";
+}
+
+std::string unconfirmed_set_text(const std::string& port)
+{
+    return "the clock command was sent, but the radio did not answer on " + printable(port) + " within " +
+           std::to_string(ANSWER_MS / 1000) +
+           " seconds, so its clock may not be set: check that it is switched on and that the USB cable carries data.";
+}
+
 std::string connected_text(const std::string& port)
 {
     return "Connected to " + printable(port);

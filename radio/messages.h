@@ -61,6 +61,12 @@ std::string unwritable_text(const std::string& port);
 std::string silent_radio_text(const std::string& port);
 std::string port_gone_text(const std::string& port);
 std::string too_busy_text();
+// What the clock's tooltip adds to the connection's line once the radio has been set (to
+// `second`): ", last set 21:04:07 UTC"; "" before (0).
+std::string last_set_text(time_t second);
+// The window's "Set Time" to a radio that did not answer the CAT-mode command it sent again:
+// the clock command went out all the same, and the radio's clock may not be set.
+std::string unconfirmed_set_text(const std::string& port);
 // The window's word for a radio that answered on a port it came back to.
 std::string connected_text(const std::string& port);
 // A busy port that this program's other front end has: its window (which the command line

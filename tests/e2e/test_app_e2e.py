@@ -121,14 +121,15 @@ class AppTest(unittest.TestCase):
                         "the port window says the port went away")
         xdo.click(ports, *CLOSE_PORTS)
         self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
-        # A press says it too, at once, in a notice that stays.
+        # A press tries the port again, at once, and says how things are now in a notice that stays.
         xdo.click(main, *SET_TIME)
         info = xdo.find_window(INFO_TITLE, 5)
         xdo.wait_drawn(info)
         picture = xdo.pixels(info, *NOTICE)
         time.sleep(NOTICE_HIDE + 0.5)
         self.assertTrue(xdo.titled(INFO_TITLE), "a failure stays until the user closes it")
-        self.assertTrue(picture == self.notice_picture(gone), f"the notice does not say {gone!r}")
+        missing = f"{RADIO_PORT} is not there: plug in the radio's USB cable, or choose another port."
+        self.assertTrue(picture == self.notice_picture(missing), f"the notice does not say {missing!r}")
         # Still responsive: it closes as usual.
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
