@@ -53,7 +53,7 @@ build_package() {
 check_installed() {
     radio_build=$1
     shift
-    ZORV_BUILD=$radio_build tests/xrun python3 tests/e2e/run_installed.py /usr/bin/zorvsetime "$@"
+    ZORV_BUILD=$radio_build tools/xrun python3 tests/e2e/run_installed.py /usr/bin/zorvsetime "$@"
 }
 
 # Prints the test build's folder (ZORV_BUILD, else build/) as an absolute path, once it is

@@ -69,6 +69,8 @@ static RadioSession* radio = nullptr;
 // The radio on the adapter just connected is one of the plug-in set's: the window sets it
 // once it answers, as the service would, which leaves it to the window.
 static bool auto_set_due = false;
+// What the menu's choice of the plug-in set said, kept above the set's own notice.
+static std::string auto_set_preface;
 
 void attach_session(RadioSession& session)
 {
@@ -154,7 +156,9 @@ void Process_One_Second_Freq_Update(void*)
     // on screen keeps pointing at it.
     static char clock_tip[900];
     const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
-    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\n%sRight-click here or press %c to choose the radio's port",
+    snprintf(clock_tip, sizeof(clock_tip),
+             "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
+             "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
              label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()) +
                         last_set_text(last_set_second))
@@ -294,6 +298,7 @@ void init_comm_port()
     // Each attempt is judged by its own answer, never by an earlier port's.
     bytes_read = 0;
     auto_set_due = false;
+    auto_set_preface.clear();
     quiet_attempt = false;
     press_waiting = false; // a new choice: a press before it was for the old one
     Init_Serial();
@@ -305,6 +310,7 @@ void Reconnect_Chosen_Port()
     Fl::remove_timeout(get_message);
     bytes_read = 0;
     auto_set_due = false;
+    auto_set_preface.clear();
     quiet_attempt = true;
     Init_Serial();
     Waiting_for_Response = 1;
@@ -414,13 +420,25 @@ void Auto_Set_Time_CB()
     const Answer answer = radio->answer_state();
     if (answer != Answer::Answered && answer != Answer::AnsweredLate) {
         auto_set_due = false; // gone before it could be set: the next connection asks again
+        auto_set_preface.clear();
         return;
     }
     if (platform::clock_health().state == platform::ClockHealth::NotSynchronised)
         return; // a later tick tries again
     auto_set_due = false;
     const Set_Time_Result result = set_radio_clock();
-    Show_Notice(result.notice, result.how);
+    if (auto_set_preface.empty())
+        Show_Notice(result.notice, result.how);
+    else
+        Show_Notice(auto_set_preface + "\n" + result.notice, Notice::Stays);
+    auto_set_preface.clear();
+}
+
+void Auto_Set_Chosen_Now(const std::string& said)
+{
+    auto_set_due = true;
+    auto_set_preface = said;
+    Auto_Set_Time_CB();
 }
 
 int Init_Serial()
@@ -580,8 +598,7 @@ void explain_ports()
     // A port that opened, but with no radio to be heard on it: the session's sentence says why,
     // naming the port as the list above shows it (a stable name may not fit the line).
     Failure failure = radio->failure();
-    const bool unheard =
-        failure.cause == Cause::Silent || failure.cause == Cause::PortGone || failure.cause == Cause::Unwritable;
+    const bool unheard = cause_row(failure.cause).kind == CauseKind::NotHeard;
     failure.port = platform::port_behind_name(failure.port);
     const std::string text =
         unheard ? as_sentence(failure_text(failure))

@@ -133,6 +133,9 @@ void select_serial_comm_port();
 // reply poll calls it when the answer comes, and the tick while the clock is not
 // synchronised (it waits for that, as the service does). Once per connection.
 void Auto_Set_Time_CB();
+// The adapter behind the port in use has just been chosen for the plug-in set (from the menu):
+// its radio is the window's to set, as after a connection; its notice follows `said`.
+void Auto_Set_Chosen_Now(const std::string& said);
 // Starts a radio session on the saved port: 0 when open, 1 when not. "NONE" releases any
 // port held and gives 1.
 int Init_Serial();

@@ -6,6 +6,7 @@
 #include <FL/Fl.H>
 #include <FL/fl_show_colormap.H>
 
+#include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "settings/ubitx_status.h"
 
@@ -37,18 +38,25 @@ static void cb_uBITX_Remote_Control(Fl_Double_Window*, void*)
 
 namespace {
 
-// The main window, which also opens the port window on a right-click anywhere in it or on
-// PORT_WINDOW_KEY: it has no room for a control of its own.
+// The main window, which has no room for a control of its own: a right-click anywhere in it,
+// Shift+F10 or the Menu key opens its menu; PORT_WINDOW_KEY opens the port window at once.
 class Main_Window : public Fl_Double_Window {
 public:
     using Fl_Double_Window::Fl_Double_Window;
 
     int handle(int event) override
     {
-        const bool right_click = event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE;
-        const bool key = (event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == PORT_WINDOW_KEY &&
-                         !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META));
-        if (right_click || key) {
+        const bool keys = event == FL_KEYBOARD || event == FL_SHORTCUT;
+        if (event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE) {
+            open_main_menu(Fl::event_x(), Fl::event_y());
+            return 1;
+        }
+        if (keys && is_menu_key(Fl::event_key(), Fl::event_state())) {
+            // Under the clock, where the pointer may not be.
+            open_main_menu(Time_Display->x(), Time_Display->y() + Time_Display->h());
+            return 1;
+        }
+        if (keys && Fl::event_key() == PORT_WINDOW_KEY && !(Fl::event_state() & (FL_CTRL | FL_ALT | FL_META))) {
             open_comms_dialog();
             return 1;
         }

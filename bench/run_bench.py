@@ -5,7 +5,7 @@
 "Set Time" and from the command line, on an idle machine and with every core busy, for each
 way the wait's last moments had their priority (the program's own right, RealtimeKit, none),
 the CPU each costs, and what the program costs while idle. Run through bench/run. The
-windowed programs run with a private /dev (tests/sandbox) whose only serial port is the
+windowed programs run with a private /dev (tools/sandbox) whose only serial port is the
 simulated radio's. ZORV_BENCH_PRESSES sets the presses and runs of each row (100)."""
 import contextlib
 import collections

@@ -29,6 +29,7 @@
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "serial/comport.h"
+#include "timer_template.h"
 
 namespace {
 
@@ -202,20 +203,27 @@ std::string write_whole(const std::string& path, const std::string& text)
     int fd = mkstemp(&tmp[0]);
     if (fd < 0)
         return path + " cannot be written: " + strerror(errno);
-    bool ok = fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
+    // The first failure's own error number, read as it happens.
+    int error = fchmod(fd, 0644) == 0 ? 0 : errno;
+    for (size_t done = 0; !error && done < text.size();) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
-        ok = n > 0 || (n < 0 && errno == EINTR);
-        done += n > 0 ? size_t(n) : 0;
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            error = EIO; // nothing written, and no error number to say why
+        else if (errno != EINTR)
+            error = errno;
     }
-    ok = ok && fsync(fd) == 0;
-    int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0)
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && rename(tmp.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (!error)
         return "";
-    saved = errno ? errno : saved;
     unlink(tmp.c_str());
-    return path + " cannot be written: " + strerror(saved);
+    return path + " cannot be written: " + strerror(error);
 }
 
 // Writes the file from its lines, or removes it when nothing is left in it: "" or why not.
@@ -251,23 +259,16 @@ std::string every_text(int minutes)
     return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
 }
 
+// The timer file for an interval, from its data file.
 std::string timer_text(int minutes)
 {
-    const std::string m = std::to_string(minutes), span = m + "min";
-    return "# Written by zorvsetime --auto-set on --every " + m + ", removed with its rule by --auto-set off: sets\n"
-           "# the uBITX radio's clock on /dev/<instance> again " + every_text(minutes) + " while its adapter stays\n"
-           "# plugged in. The rule in /etc/udev/rules.d/" + RULE_FILE + " starts it with the adapter.\n"
-           "[Unit]\n"
-           "Description=Set the uBITX radio's clock on /dev/%I " + every_text(minutes) + "\n"
-           "Documentation=man:zorvsetime(1)\n"
-           "BindsTo=dev-%i.device\n"
-           "After=dev-%i.device\n"
-           "\n"
-           "[Timer]\n"
-           "OnActiveSec=" + span + "\n"
-           "OnUnitActiveSec=" + span + "\n"
-           "AccuracySec=1s\n"
-           "Unit=zorvsetime-set-time@%i.service\n";
+    std::string text = TIMER_TEMPLATE;
+    for (const auto& fill : {std::pair<std::string, std::string>{"@MINUTES@", std::to_string(minutes)},
+                             {"@EVERY@", every_text(minutes)},
+                             {"@RULE_FILE@", RULE_FILE}})
+        for (size_t at = text.find(fill.first); at != std::string::npos; at = text.find(fill.first, at))
+            text.replace(at, fill.first.size(), fill.second);
+    return text;
 }
 
 std::string read_small(const std::string& path)
@@ -320,26 +321,14 @@ struct Adapter {
     std::string vendor, model, serial, interface_num, usb_path;
 };
 
-// The USB device folder above a tty in the device tree, "" when it hangs below none.
-std::string usb_folder(const std::string& tty, const std::string& sysroot)
+// The adapter's ids as udev recorded them.
+void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
 {
-    char real[PATH_MAX], root[PATH_MAX];
-    if (!realpath((sysroot + "/class/tty/" + tty + "/device").c_str(), real) || !realpath(sysroot.c_str(), root))
-        return "";
-    for (std::string dir = real; dir.size() > strlen(root); dir.erase(dir.rfind('/'))) {
-        struct stat st;
-        if (stat((dir + "/idVendor").c_str(), &st) == 0)
-            return dir;
-    }
-    return "";
-}
-
-std::string first_line(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    a.vendor = udev.property("ID_VENDOR_ID");
+    a.model = udev.property("ID_MODEL_ID");
+    a.serial = udev.property("ID_SERIAL_SHORT");
+    a.interface_num = udev.property("ID_USB_INTERFACE_NUM");
+    a.usb_path = udev.property("ID_PATH");
 }
 
 // A port that plug-in setting cannot follow, as --list-ports would show it: what it is, and
@@ -356,22 +345,18 @@ std::string read_adapter(const std::string& tty, const std::string& port, const 
 {
     a.tty = tty;
     a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
-    const std::string usb = usb_folder(tty, places.sysroot);
-    if (usb.empty())
+    const platform::UsbDevice usb = platform::usb_device(tty, places.sysroot);
+    if (!usb.found)
         return not_an_adapter_text(port, a.description.empty() ? "a serial port the system says nothing more of"
                                                                : "a " + a.description);
     const platform::UdevRecord udev = platform::udev_record(tty, places.sysroot, places.udev_data);
     if (!udev.properties.empty()) {
-        a.vendor = udev.property("ID_VENDOR_ID");
-        a.model = udev.property("ID_MODEL_ID");
-        a.serial = udev.property("ID_SERIAL_SHORT");
-        a.interface_num = udev.property("ID_USB_INTERFACE_NUM");
-        a.usb_path = udev.property("ID_PATH");
+        take_udev_record(udev, a);
     } else {
         // No udev record (udev not running yet): what the device tree says.
-        a.vendor = first_line(usb + "/idVendor");
-        a.model = first_line(usb + "/idProduct");
-        a.serial = first_line(usb + "/serial");
+        a.vendor = usb.vendor;
+        a.model = usb.product;
+        a.serial = usb.serial;
     }
     if (!hex4(a.vendor) || !hex4(a.model))
         return printable(port) + " has no USB vendor and product ids that a rule can match; nothing was written.";
@@ -477,10 +462,9 @@ std::vector<std::string> plugged_in(const Entry& e, const AutoSetPlaces& places)
         const std::string name = ent->d_name;
         if (name.compare(0, 3, "tty") != 0)
             continue;
-        const platform::UdevRecord r = platform::udev_record(name, places.sysroot, places.udev_data);
-        if (r.property("ID_VENDOR_ID") == e.vendor && r.property("ID_MODEL_ID") == e.model &&
-            r.property(e.by_serial ? "ID_SERIAL_SHORT" : "ID_PATH") == e.value &&
-            (e.interface_num.empty() || r.property("ID_USB_INTERFACE_NUM") == e.interface_num))
+        Adapter a;
+        take_udev_record(platform::udev_record(name, places.sysroot, places.udev_data), a);
+        if (matches(e, a))
             ttys.push_back(name);
     }
     closedir(d);

@@ -4,12 +4,12 @@
 #include "cli/command_line.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <vector>
 
 #include "cli/auto_set.h"
+#include "cli/machine_path.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/session.h"
@@ -338,17 +338,8 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     const SetResult set = session.set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
     if (set.outcome != SetResult::Sent)
         return fail(err, failure_text(set.failure));
-    const time_t second = set.second;
-    const platform::UtcTime done = set.written;
     platform::sleep_ms(DRAIN_BEFORE_CLOSE_MS);
-
-    char when[32] = "?";
-    if (const tm* utc = gmtime(&second))
-        strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
-    char line[160];
-    snprintf(line, sizeof(line), "Radio clock set to %s UTC; the command was written %.2f ms after that second began",
-             when, double(done.sec - second) * 1000.0 + double(done.nsec) / 1e6);
-    out << line << std::endl;
+    out << clock_set_when_text(set.second, set.written) << std::endl;
     out << as_sentence(priority_text(set.priority)) << std::endl;
     return 0;
 }
@@ -386,6 +377,11 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
 int command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                  Saved_Port_Reader saved_port)
 {
+    // The Windows installer's and uninstaller's own option, left out of --help: a user has
+    // the installer's PATH choice instead.
+    if (argc == 3 && std::string(argv[1]) == "--machine-path" &&
+        (std::string(argv[2]) == "add" || std::string(argv[2]) == "remove"))
+        return machine_path(std::string(argv[2]) == "add", out, err);
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
@@ -409,6 +405,13 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
                                      o.port, o.every, o.force};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
         auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
+            // The adapter has just been chosen, before udev's record says so: a window that
+            // holds its port sets the radio itself (the menu's usual case).
+            const Failure seen = look_at_port(port);
+            if (seen.holder == Failure::Window) {
+                out << as_sentence(set_by_window_text(seen.port)) << std::endl;
+                return 0;
+            }
             Options s;
             s.set_time = s.has_port = true;
             s.port = port;

@@ -16,8 +16,8 @@ int main(int argc, char** argv)
     platform::open_standard_streams();
     comport::give_ports_back_on_interrupt();
     if (argc < 2) {
-        std::cerr << "zorvsetime: this build has no window; set the radio with zorvsetime --set-time --port COM3 "
-                     "(zorvsetime --help lists the options).\n";
+        std::cerr << "zorvsetime: this build has no window; set the radio with zorvsetime --set-time --port "
+                  << platform::EXAMPLE_PORT << " (zorvsetime --help lists the options).\n";
         return 2;
     }
     return command_line(argc, argv, std::cout, std::cerr, nullptr);

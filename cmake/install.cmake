@@ -18,6 +18,17 @@ foreach(size 16 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 
+# The README, and beside it the pictures it shows, where its links find them (docs/...): the
+# installed copy is read without a network.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(STRINGS README.md zorv_pictures REGEX "!\\[[^]]*\\]\\(docs/[^)]*\\)")
+set(zorv_picture_files "")
+foreach(line ${zorv_pictures})
+  string(REGEX REPLACE ".*!\\[[^]]*\\]\\((docs/[^)]*)\\).*" "\\1" picture "${line}")
+  list(APPEND zorv_picture_files ${picture})
+endforeach()
+install(FILES ${zorv_picture_files} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
 # The manual page carries the version, and Debian keeps manual pages compressed.
 set(VERSION ${PROJECT_VERSION})
 configure_file(data/zorvsetime.1 ${CMAKE_BINARY_DIR}/man/zorvsetime.1 @ONLY)

@@ -20,6 +20,19 @@ add_custom_command(OUTPUT ${ZORV_ICO}
                    COMMENT "Making the Windows icon from data/icons")
 add_custom_target(windows_icon DEPENDS ${ZORV_ICO})
 
+# The installer's picture on its Welcome and Finish pages: the icon on a pale blue-grey,
+# 164x314 as those pages show it, a 24-bit BMP without a colour table or time in it.
+find_program(ZORV_CONVERT convert REQUIRED)
+set(zorv_icon_128 ${PROJECT_SOURCE_DIR}/data/icons/128x128/zorvsetime.png)
+set(ZORV_INSTALLER_PICTURE ${CMAKE_BINARY_DIR}/windows/installer-picture.bmp)
+add_custom_command(OUTPUT ${ZORV_INSTALLER_PICTURE}
+                   COMMAND ${ZORV_CONVERT} -size 164x314 "gradient:#f4f7fa-#b9c7d4" ${zorv_icon_128}
+                           -gravity north -geometry +0+56 -composite -alpha off -type TrueColor
+                           BMP3:${ZORV_INSTALLER_PICTURE}
+                   DEPENDS ${zorv_icon_128}
+                   COMMENT "Making the installer's picture from data/icons" VERBATIM)
+add_custom_target(windows_installer_picture DEPENDS ${ZORV_INSTALLER_PICTURE})
+
 # The resource record's version is four numbers: 0.01.20 is 0,1,20,0.
 math(EXPR ZORV_VERSION_MAJOR "${PROJECT_VERSION_MAJOR}")
 math(EXPR ZORV_VERSION_MINOR "${PROJECT_VERSION_MINOR}")

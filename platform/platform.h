@@ -15,6 +15,8 @@ namespace platform {
 
 // The environment variable that names the user's own folder ("HOME", "USERPROFILE").
 extern const char HOME_VARIABLE[];
+// A serial port's name as this system writes it, for examples in the user's sentences.
+extern const char EXAMPLE_PORT[];
 
 // The folder `name` inside the user's own folder, created when missing. Returns its path
 // ending in the folder separator, or "" when it can be neither created nor found.
@@ -54,6 +56,15 @@ std::vector<std::string> serial_port_candidates(const std::string& folder, const
 // its serial0/serial1 alias); or "built-in serial port"; "" when it says nothing (a
 // pseudo-terminal, for instance).
 std::string serial_port_description(const std::string& device, const std::string& sysroot);
+// The USB device that the tty `name` (ttyUSB0) hangs below in the device tree under
+// `sysroot`, as it names itself: its vendor and product ids and its serial number ("" when
+// it has none). `found` is false when the tty hangs below no USB device (and everywhere on
+// systems without such a tree).
+struct UsbDevice {
+    bool found = false;
+    std::string vendor, product, serial;
+};
+UsbDevice usb_device(const std::string& name, const std::string& sysroot);
 // True when the device tree under `sysroot` shows a device that is plugged in, as a radio
 // is (USB or Bluetooth), rather than a port of the computer itself.
 bool serial_port_plugged_in(const std::string& device, const std::string& sysroot);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -36,6 +37,7 @@
 namespace platform {
 
 const char HOME_VARIABLE[] = "HOME";
+const char EXAMPLE_PORT[] = "/dev/ttyUSB0";
 
 std::string data_folder(const std::string& name)
 {
@@ -250,6 +252,15 @@ std::string serial_port_description(const std::string& device, const std::string
         return board.empty() ? "built-in serial port" : board;
     }
     return usb_description(dir);
+}
+
+UsbDevice usb_device(const std::string& name, const std::string& sysroot)
+{
+    bool known;
+    const std::string dir = usb_device_folder(name, sysroot, known);
+    if (dir.empty())
+        return {};
+    return UsbDevice{true, attribute(dir + "/idVendor"), attribute(dir + "/idProduct"), attribute(dir + "/serial")};
 }
 
 bool serial_port_plugged_in(const std::string& device, const std::string& sysroot)
@@ -641,32 +652,6 @@ bool link_claimed_by_another(const std::string& link, const std::string& name, c
     return false;
 }
 
-// A path with its "." and ".." steps taken out, without asking the file system.
-std::string lexically_normal(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (path[0] != '/')
-                parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out = path[0] == '/' ? "/" : "";
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "/" : "") + parts[i];
-    return out.empty() ? "." : out;
-}
-
 } // namespace
 
 std::string stable_port_name(const std::string& device, const std::string& dev, const std::string& sysroot,
@@ -694,7 +679,7 @@ std::string port_behind_name(const std::string& name)
     std::string to = target;
     if (to[0] != '/')
         to = name.substr(0, name.rfind('/') + 1) + to;
-    return lexically_normal(to);
+    return std::filesystem::path(to).lexically_normal().string();
 }
 
 UtcTime utc_time()

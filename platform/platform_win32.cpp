@@ -17,6 +17,7 @@
 namespace platform {
 
 const char HOME_VARIABLE[] = "USERPROFILE";
+const char EXAMPLE_PORT[] = "COM3";
 
 std::string data_folder(const std::string& name)
 {
@@ -302,6 +303,11 @@ std::string UdevRecord::property(const std::string&) const
 }
 
 UdevRecord udev_record(const std::string&, const std::string&, const std::string&)
+{
+    return {};
+}
+
+UsbDevice usb_device(const std::string&, const std::string&)
 {
     return {};
 }

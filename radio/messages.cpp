@@ -4,6 +4,8 @@
 #include "radio/messages.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "radio/on_the_second.h"
@@ -180,8 +182,8 @@ std::string last_set_text(time_t second)
 std::string unconfirmed_set_text(const std::string& port)
 {
     return "the clock command was sent, but the radio did not answer on " + printable(port) + " within " +
-           std::to_string(ANSWER_MS / 1000) +
-           " seconds, so its clock may not be set: check that it is switched on and that the USB cable carries data.";
+           seconds_text(ANSWER_MS) +
+           ", so its clock may not be set: check that it is switched on and that the USB cable carries data.";
 }
 
 std::string connected_text(const std::string& port)
@@ -200,63 +202,44 @@ std::string held_by_set_time_text(const std::string& port)
                              "--set-time): it lets go within a few seconds.";
 }
 
+std::string set_by_window_text(const std::string& port)
+{
+    return "zorvsetime's window holds " + printable(port) + " and sets the radio's clock itself now.";
+}
+
 std::string left_to_window_text(const std::string& port)
 {
     return "zorvsetime's window holds " + printable(port) +
            " and sets the radio's clock itself when it connects to this adapter: nothing to do here.";
 }
 
+std::string seconds_text(uint32_t ms)
+{
+    char number[32];
+    snprintf(number, sizeof(number), "%g", ms / 1000.0);
+    return number + std::string(ms == 1000 ? " second" : " seconds");
+}
+
 std::string failure_text(const Failure& failure)
 {
-    switch (failure.cause) {
-    case Cause::Ok:
-        return "";
-    case Cause::NoPort:
-        return no_port_text();
-    case Cause::CannotOpen:
+    if (failure.cause == Cause::CannotOpen) {
         if (failure.open == comport::OpenError::Busy && failure.holder == Failure::Window)
             return held_by_window_text(failure.port);
         if (failure.open == comport::OpenError::Busy && failure.holder == Failure::SetTime)
             return held_by_set_time_text(failure.port);
         return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
-    case Cause::Unwritable:
-        return unwritable_text(failure.port);
-    case Cause::Silent:
-        return silent_radio_text(failure.port);
-    case Cause::PortGone:
-        return port_gone_text(failure.port);
-    case Cause::TooBusy:
-        break;
     }
-    return too_busy_text();
-}
-
-std::string no_port_text()
-{
-    return "no port is chosen for the radio: pick its port in the port window.";
-}
-
-std::string unwritable_text(const std::string& port)
-{
-    return "could not write to " + printable(port) + ": check the radio's USB cable, then try again.";
-}
-
-std::string silent_radio_text(const std::string& port)
-{
-    return "the radio did not answer on " + printable(port) + " within " + std::to_string(ANSWER_MS / 1000) +
-           " seconds: check that it is switched on and that the USB cable carries data.";
-}
-
-std::string port_gone_text(const std::string& port)
-{
-    return printable(port) + " went away: check the radio's USB cable, then try again.";
-}
-
-std::string too_busy_text()
-{
-    return "this computer was too busy to send the time within " + std::to_string(ON_THE_SECOND_NS / 1000000) +
-           " ms of a second's start, " + std::to_string(ON_THE_SECOND_TRIES) +
-           " times in a row: try again when it is less busy.";
+    std::string text = cause_row(failure.cause).sentence;
+    const std::pair<const char*, std::string> fills[] = {
+        {"{port}", printable(failure.port)},
+        {"{answer_time}", seconds_text(ANSWER_MS)},
+        {"{late_ms}", std::to_string(ON_THE_SECOND_NS / 1000000)},
+        {"{tries}", std::to_string(ON_THE_SECOND_TRIES)},
+    };
+    for (const auto& fill : fills)
+        for (size_t at = text.find(fill.first); at != std::string::npos; at = text.find(fill.first, at))
+            text.replace(at, strlen(fill.first), fill.second);
+    return text;
 }
 
 std::string unsynchronised_refusal_text()
@@ -270,12 +253,25 @@ std::string forced_clock_text(const platform::ClockHealth& health)
     return clock_health_text(health) + "; setting the radio all the same, as --force asks";
 }
 
-std::string clock_set_text(time_t second, const platform::ClockHealth& health)
+std::string radio_clock_set_text(time_t second)
 {
     char when[32] = "?";
     if (const tm* utc = gmtime(&second))
         strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
-    std::string text = std::string("Radio clock set to ") + when + " UTC";
+    return std::string("Radio clock set to ") + when + " UTC";
+}
+
+std::string clock_set_when_text(time_t second, platform::UtcTime written)
+{
+    char after[64];
+    snprintf(after, sizeof(after), "; the command was written %.2f ms after that second began",
+             double(written.sec - second) * 1000.0 + double(written.nsec) / 1e6);
+    return radio_clock_set_text(second) + after;
+}
+
+std::string clock_set_text(time_t second, const platform::ClockHealth& health)
+{
+    std::string text = radio_clock_set_text(second);
     if (health.state == platform::ClockHealth::NotSynchronised)
         text += ", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
                 "set it again once a time service has synchronised this clock.";

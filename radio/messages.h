@@ -51,16 +51,10 @@ std::string no_data_folder_text(const std::string& name);
 // The settings could not be written into `folder` at close.
 std::string settings_not_saved_text(const std::string& folder);
 // Why a radio session could not set the radio, as one sentence: the same from the window
-// and the command line. "" for Cause::Ok.
+// and the command line (its row in radio/causes.h). "" for Cause::Ok.
 std::string failure_text(const Failure& failure);
-// The sentences behind it, for a session on `port`: no port chosen, a write that failed, a
-// radio that did not answer within ANSWER_MS, a port that went away (hung up or unplugged), a
-// machine too busy to send on the second.
-std::string no_port_text();
-std::string unwritable_text(const std::string& port);
-std::string silent_radio_text(const std::string& port);
-std::string port_gone_text(const std::string& port);
-std::string too_busy_text();
+// A span of milliseconds as the sentences say it: "1 second", "2 seconds", "2.5 seconds".
+std::string seconds_text(uint32_t ms);
 // What the clock's tooltip adds to the connection's line once the radio has been set (to
 // `second`): ", last set 21:04:07 UTC"; "" before (0).
 std::string last_set_text(time_t second);
@@ -74,6 +68,8 @@ std::string connected_text(const std::string& port);
 std::string held_by_window_text(const std::string& port);
 std::string held_by_set_time_text(const std::string& port);
 // What --set-time says when it leaves the radio to the window, which sets it itself.
+// --auto-set on from the window, which holds the port: the window sets the radio itself.
+std::string set_by_window_text(const std::string& port);
 std::string left_to_window_text(const std::string& port);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.
@@ -84,9 +80,13 @@ std::string forced_clock_text(const platform::ClockHealth& health);
 // (`failure` says why there is none open) and what became of the radio's answer.
 std::string connection_text(const std::string& port, Answer answer, const Failure& failure);
 
+// "Radio clock set to 2026-12-18 01:02:03 UTC": the radio was sent `second`.
+std::string radio_clock_set_text(time_t second);
 // The window's answer to "Set Time" when the radio's clock was set to `second`: where the
 // system clock is known not to be synchronised, it says so.
 std::string clock_set_text(time_t second, const platform::ClockHealth& health);
+// The command line's: when the command was written, after the second began.
+std::string clock_set_when_text(time_t second, platform::UtcTime written);
 // How a wait for the second had its priority, to follow "The last press " in the window's
 // tooltip, or as the command line's line: "waited for the second at real-time priority (own
 // right)", or at normal priority and why.

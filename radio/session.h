@@ -15,20 +15,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "radio/causes.h"
 #include "radio/on_the_second.h"
 #include "serial/comport.h"
 #include "serial/serial.h"
 
-// Why the radio's clock could not be set. messages.h has the sentence for each.
-enum class Cause {
-    Ok, // nothing went wrong
-    NoPort,     // no port was chosen ("NONE")
-    CannotOpen, // the port could not be opened: Failure::open says why
-    Unwritable, // a command could not be written to the port
-    Silent,     // the radio did not answer within ANSWER_MS of the CAT-mode command
-    PortGone,   // the port hung up or failed while the session waited for the answer
-    TooBusy,    // every try at the second woke too late to send it
-};
 
 // A cause with what the sentence needs: the port's path as it was tried, and for a port
 // that could not be opened, why, the system's error number where it gave one, and who

@@ -125,8 +125,6 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done);
 bool write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 // Gives the port back as it was found at open and closes the handle, which is gone after.
 bool close(Handle h);
-// Blocks the calling thread for `ms` milliseconds.
-void sleep_ms(uint32_t ms);
 
 // From now on an interrupt ends the program at once, but first gives every port still open
 // back as open_port found it. POSIX: SIGINT, SIGTERM and SIGHUP restore the line settings,

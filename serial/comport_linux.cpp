@@ -11,7 +11,6 @@
 
 #include "serial/comport.h"
 
-#include "platform/platform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -481,11 +480,6 @@ void give_ports_back_on_interrupt()
         if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
             sigaction(sig, &action, nullptr);
     }
-}
-
-void sleep_ms(uint32_t ms)
-{
-    platform::sleep_ms(ms);
 }
 
 int last_os_error()

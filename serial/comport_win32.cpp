@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "platform/platform.h"
 
 namespace comport {
 
@@ -269,11 +268,6 @@ bool close(Handle h)
     bool ok = give_back_and_close(h);
     delete h;
     return ok;
-}
-
-void sleep_ms(uint32_t ms)
-{
-    platform::sleep_ms(ms);
 }
 
 int last_os_error()

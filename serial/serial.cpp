@@ -3,6 +3,8 @@
 
 #include "serial/serial.h"
 
+#include "platform/platform.h"
+
 using namespace comport;
 
 Cserial::Cserial() = default;
@@ -18,6 +20,14 @@ void Cserial::CloseHandle()
 {
     comport::close(hPort);
     hPort = INVALID_HANDLE;
+}
+
+bool Cserial::GiveUpConfiguring()
+{
+    // Read before the close, which may leave an error number of its own.
+    nOpenOsError = last_os_error();
+    CloseHandle();
+    return false;
 }
 
 bool Cserial::CheckPort(std::string name)
@@ -44,11 +54,9 @@ bool Cserial::OpenPort()
     if (hPort == INVALID_HANDLE)
         return false;
     if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
-        // The call that failed set it; giving the port back after succeeds and leaves it.
-        nOpenOsError = last_os_error();
         // A port reported as not opened must not stay held.
         if (IsOpen())
-            CloseHandle();
+            GiveUpConfiguring();
         eOpenError = OpenError::Failed;
         return false;
     }
@@ -118,7 +126,7 @@ int Cserial::ReadNow(char* buf, int n)
 int Cserial::ReadChars(char* buf, int n, int msec)
 {
     if (msec > 0)
-        sleep_ms(static_cast<uint32_t>(msec));
+        platform::sleep_ms(static_cast<uint32_t>(msec));
     return ReadData(buf, n);
 }
 
@@ -161,10 +169,8 @@ bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_mul
     ctoActive.WriteTotalTimeoutMultiplier = write_multiplier;
     ctoActive.WriteTotalTimeoutConstant = write_constant;
     bLastOk = set_timeouts(hPort, ctoActive);
-    if (!bLastOk) {
-        CloseHandle();
-        return false;
-    }
+    if (!bLastOk)
+        return GiveUpConfiguring();
     return true;
 }
 
@@ -180,10 +186,8 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
         return false;
     dcbPort.DCBlength = 28;
     bLastOk = get_state(hPort, dcbPort);
-    if (!bLastOk) {
-        CloseHandle();
-        return false;
-    }
+    if (!bLastOk)
+        return GiveUpConfiguring();
     dcbPort.DCBlength = 28;
     dcbPort.BaudRate = baud;
     dcbPort.ByteSize = byte_size;
@@ -204,10 +208,8 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
     dcbPort.fRtsControl = (bRtsCts || bRts) ? RTS_ENABLE : RTS_DISABLE;
     dcbPort.fAbortOnError = 0;
     bLastOk = set_state(hPort, dcbPort);
-    if (!bLastOk) {
-        CloseHandle();
-        return false;
-    }
+    if (!bLastOk)
+        return GiveUpConfiguring();
     return SetCommTimeout();
 }
 

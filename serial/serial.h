@@ -6,8 +6,9 @@
 // Failures show only as results; on a closed device every transfer returns false or 0.
 //
 // The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
-// LastOpenError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, HungUp and WriteBuffer. The rest is the
-// device's whole interface, kept for other uses: nothing in the program calls it.
+// LastOpenError, LastOpenOsError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, HungUp and
+// WriteBuffer. The rest is the device's whole interface, kept for other uses: nothing in
+// the program calls it.
 #pragma once
 
 #include <cstdint>
@@ -110,6 +111,8 @@ public:
 
 private:
     void CloseHandle();
+    // A configuration step failed: keeps the system's error for LastOpenOsError, then closes.
+    bool GiveUpConfiguring();
 
     std::string strDevice;
     comport::Handle hPort = comport::INVALID_HANDLE;

@@ -24,6 +24,7 @@
 
 #include <sys/timex.h>
 
+#include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
 #include "radio/messages.h"
@@ -55,6 +56,16 @@ protected:
         if (!Fl::has_timeout(Process_One_Second_Freq_Update))
             Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
         return run_until(pred, seconds);
+    }
+    // Presses as a second begins: a press that waits for the next second ends in a later one,
+    // a press that does not ends in the same, however busy the machine (short of a stall of
+    // most of a second).
+    static bool ends_in_the_second_it_began(void (*press)())
+    {
+        platform::sleep_until({platform::utc_time().sec + 1, 1000000});
+        const int64_t began = platform::utc_time().sec;
+        press();
+        return platform::utc_time().sec == began;
     }
     // Runs the program's loop with its tick until the watchdog has expired.
     static void until_watchdog_expires()
@@ -141,8 +152,10 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
         ASSERT_TRUE(Time_Display->tooltip());
         const std::string tip = Time_Display->tooltip();
         EXPECT_EQ(tip.substr(0, tip.find('\n')), s.tip);
-        // And the way to the port window, which has no control of its own.
-        EXPECT_NE(tip.find("\nRight-click here or press P to choose the radio's port"), std::string::npos) << tip;
+        // And the way to the menu and the port window, which have no control of their own.
+        EXPECT_NE(tip.find("Right-click here (or press Shift+F10 or the Menu key) for the menu"), std::string::npos)
+            << tip;
+        EXPECT_NE(tip.find("; P chooses the port at once"), std::string::npos) << tip;
     }
 }
 
@@ -306,8 +319,8 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
                          port, Failure{}),
         port_window_text({}, "NONE", Failure{}),
         port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", Failure{}),
-        as_sentence(silent_radio_text(port)),
-        as_sentence(port_gone_text(port)),
+        as_sentence(failure_text(Failure{Cause::Silent, port})),
+        as_sentence(failure_text(Failure{Cause::PortGone, port})),
         // With what the system says: the holder of a busy port, its words for another failure.
         open_error_text(OpenError::Busy, port, 0, {{4194304, "zorvsetime", true}}),
         open_error_text(OpenError::Failed, port, EIO),
@@ -414,7 +427,7 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
          dev + "/ttyACM5: ham@@example.org uBITX CAT (16c0:05e1)", "ttyACM5", true},
     };
     for (const Case& c : cases) {
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         for (const auto& entry : std::filesystem::directory_iterator(dev))
             if (entry.path().filename().string().compare(0, 3, "tty") == 0)
                 std::filesystem::remove(entry.path());
@@ -508,9 +521,7 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
     ASSERT_EQ(symlink(radio.path().c_str(), (folder.path + "/ttyUSB0").c_str()), 0);
     init_port_combos(folder.path, "");
     mainwin->show();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait";
     EXPECT_TRUE(commswin->visible());
     EXPECT_FALSE(infowin->visible());
     EXPECT_STREQ(port_explanation->label(), "Pick the radio's port from the list.");
@@ -518,12 +529,18 @@ TEST_F(App, SetTimeWithoutAPortOpensThePortWindow)
 }
 
 // The main window's keys and clicks: Enter presses "Set Time" as Space does, Tab never stops
-// at the read-only clock, and a right-click anywhere or P opens the port window (a
-// right-click on "Set Time" does not press it).
+// at the read-only clock, and P, or "Choose port…" of the menu that a right-click anywhere
+// opens, opens the port window (a right-click on "Set Time" does not press it).
 TEST_F(App, MainWindowKeysAndClicks)
 {
     static int presses;
     presses = 0;
+    // The menu that a right-click opens: "Choose port…" picked at once.
+    struct PickFirst {
+        decltype(pick_from_menu) saved = pick_from_menu;
+        PickFirst() { pick_from_menu = [](const Fl_Menu_Item* items, int, int) { return items; }; }
+        ~PickFirst() { pick_from_menu = saved; }
+    } choose_port;
     struct CountPresses {
         Fl_Callback_p saved = Set_Time_Button->callback();
         CountPresses() { Set_Time_Button->callback([](Fl_Widget*, void*) { ++presses; }); }
@@ -699,9 +716,7 @@ TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
     EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
 
     commswin->hide();
-    const auto pressed = std::chrono::steady_clock::now();
-    Set_Time_Button_CB();
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "no wait for a second";
+    EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait for a second";
     EXPECT_TRUE(infowin->visible());
     // The press tried the port again: what it says is how things are now.
     EXPECT_EQ(notice_text(), as_sentence(open_error_text(comport::OpenError::Missing, radio.path())));
@@ -729,7 +744,7 @@ TEST_F(App, SetTimeFailuresAreSaidAndStay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        at_rest(); // each case starts from rest, as the first does
         Pty radio;
         sel_comm_port->add(radio.path().c_str());
         pick(radio.path());

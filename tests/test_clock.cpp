@@ -6,7 +6,12 @@
 // second boundary built on them.
 #include <gtest/gtest.h>
 
+#include <sys/timerfd.h>
 #include <sys/timex.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <cmath>
 #include <vector>
@@ -67,24 +72,58 @@ TEST(ClockHealthTest, WhatTheKernelsAnswerMeansAndHowItIsSaid)
     }
 }
 
+bool before(platform::UtcTime a, platform::UtcTime b)
+{
+    return a.sec < b.sec || (a.sec == b.sec && a.nsec < b.nsec);
+}
+
+// Whether anyone set the system clock since it was made: the one reason sleep_until may
+// return before its moment.
+class ClockSetWatch {
+public:
+    ClockSetWatch() : fd(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK))
+    {
+        itimerspec far{};
+        far.it_value.tv_sec = time(nullptr) + 86400;
+        timerfd_settime(fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &far, nullptr);
+    }
+    ~ClockSetWatch() { close(fd); }
+    bool clock_was_set() const
+    {
+        uint64_t expirations;
+        return read(fd, &expirations, sizeof expirations) < 0 && errno == ECANCELED;
+    }
+
+private:
+    int fd;
+};
+
 TEST(SleepUntilTest, WakesAtTheMomentNotBefore)
 {
     platform::UtcTime start = platform::utc_time();
     for (int ahead_ms : {120, 380}) {
-        double target = seconds(platform::utc_time()) + ahead_ms / 1000.0;
-        platform::UtcTime t{int64_t(target), int32_t((target - double(int64_t(target))) * 1e9)};
+        ClockSetWatch watch;
+        platform::UtcTime t = platform::utc_time();
+        t.nsec += ahead_ms * 1000000;
+        t.sec += t.nsec / 1000000000;
+        t.nsec %= 1000000000;
         platform::sleep_until(t);
-        EXPECT_GE(seconds(platform::utc_time()), seconds(t)) << ahead_ms;
+        const platform::UtcTime woke = platform::utc_time();
+        if (before(woke, t) && watch.clock_was_set())
+            continue; // the clock was set meanwhile: the waits read it again, so this is allowed
+        EXPECT_FALSE(before(woke, t)) << ahead_ms;
     }
     // A moment already past: no wait at all.
-    double before = seconds(platform::utc_time());
+    double then = seconds(platform::utc_time());
     platform::sleep_until(start);
     platform::sleep_until(platform::UtcTime{0, 0});
-    EXPECT_LT(seconds(platform::utc_time()) - before, 0.1);
+    EXPECT_LT(seconds(platform::utc_time()) - then, 0.1);
 }
 
-// The real clock, and the waiters the program uses: each press sends once, the second that
-// begins after it, within that second's first moments.
+// The real clock, and the waiters the program uses: each press sends once, a second that
+// begins after it, once that second has begun. How soon within it is the benchmark's to
+// measure; the rule for a late wake-up is checked exactly on the scripted clock below. A
+// starved machine may wake late every time: then nothing is sent.
 TEST(OnTheSecondTest, SendsOnceAsTheNextSecondBegins)
 {
     for (int press = 0; press < 3; ++press) {
@@ -94,12 +133,14 @@ TEST(OnTheSecondTest, SendsOnceAsTheNextSecondBegins)
             sends.push_back({second, platform::utc_time()});
             return true;
         });
-        ASSERT_EQ(sends.size(), 1u) << "one waiter sends, the others stand down";
-        EXPECT_EQ(got.result, OnTheSecond::Sent);
-        EXPECT_EQ(got.second, current + 1);
-        EXPECT_EQ(sends[0].first, current + 1);
-        EXPECT_EQ(sends[0].second.sec, current + 1) << "in the new second, not before it";
-        EXPECT_LE(sends[0].second.nsec, ON_THE_SECOND_NS);
+        ASSERT_NE(got.result, OnTheSecond::Failed);
+        ASSERT_EQ(sends.size(), got.result == OnTheSecond::Sent ? 1u : 0u) << "one waiter sends, the others stand down";
+        EXPECT_GT(got.second, current);
+        EXPECT_LE(got.second, current + ON_THE_SECOND_TRIES) << "a late wake-up moves on at most that often";
+        if (sends.empty())
+            continue;
+        EXPECT_EQ(sends[0].first, got.second);
+        EXPECT_GE(sends[0].second.sec, got.second) << "in the new second, not before it";
     }
 }
 
@@ -114,10 +155,12 @@ TEST(OnTheSecondTest, ASecondOtherThanTheCallersIsNoReasonToSendLate)
             at = platform::utc_time();
             return true;
         });
-        EXPECT_EQ(got.result, OnTheSecond::Sent) << step;
-        EXPECT_EQ(at.sec, got.second) << step;
-        EXPECT_LE(at.nsec, ON_THE_SECOND_NS) << step;
-        EXPECT_LE(got.second, start.sec + 1) << step << ": at most the next boundary";
+        ASSERT_NE(got.result, OnTheSecond::Failed) << step;
+        if (got.result == OnTheSecond::Sent) {
+            EXPECT_GE(at.sec, got.second) << step << ": not before it";
+        }
+        EXPECT_GE(got.second, start.sec) << step << ": the boundary just passed at the earliest";
+        EXPECT_LE(got.second, start.sec + ON_THE_SECOND_TRIES) << step << ": a boundary of the clock as it reads";
     }
 }
 

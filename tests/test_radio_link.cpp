@@ -191,4 +191,15 @@ TEST(RadioLinkTexts, NamesAreShownOnOneLine)
     }
 }
 
+// Waits are said in seconds as a person says them, not cut to whole ones.
+TEST(RadioLinkTexts, SpansOfTimeInSeconds)
+{
+    const std::pair<uint32_t, const char*> cases[] = {
+        {1000, "1 second"}, {2000, "2 seconds"}, {2500, "2.5 seconds"}, {500, "0.5 seconds"}, {12250, "12.25 seconds"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(seconds_text(c.first), c.second) << c.first;
+    EXPECT_NE(failure_text(Failure{Cause::Silent, "/dev/ttyUSB0"}).find(" within " + seconds_text(ANSWER_MS) + ": "),
+              std::string::npos);
+}
+
 } // namespace

@@ -221,7 +221,8 @@ TEST_F(SerialRules, FailurePaths)
     for (const Case& c : cases) {
         fakeport::reset();
         script.*c.fails = false;
-        script.os_error = 5; // what the system said about the step that failed
+        script.os_error = 5;        // what the system said about the step that failed
+        script.close_os_error = 9;  // and what giving the port back then left
         Cserial d("ttyUSB0");
         EXPECT_FALSE(d.OpenPort()) << c.what;
         EXPECT_FALSE(d.IsOpen()) << c.what;

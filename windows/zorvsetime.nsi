@@ -2,11 +2,15 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 
 ; The Windows installer, for Debian's makensis (tools/windows-dist runs it):
-;   makensis -DVERSION=0.01.20 -DVERSION4=0.1.20.0 -DFILES=FOLDER -DICON=ICO -DOUTFILE=SETUP.EXE zorvsetime.nsi
+;   makensis -DVERSION=0.01.20 -DVERSION4=0.1.20.0 -DFILES=FOLDER -DICON=ICO -DPICTURE=BMP
+;            -DOUTFILE=SETUP.EXE [-DSIGN=COMMAND] zorvsetime.nsi
 ; FILES holds what is installed: zorvsetime.exe, zorvsetime.com, README.txt and LICENSE.txt.
-; A per-machine install under Program Files, one Start-menu entry, an uninstaller registered
-; with Windows; /S runs the installer and the uninstaller without a word. The settings each
-; user keeps in %USERPROFILE%\ubitx.files are theirs: neither touches them.
+; PICTURE is the 164x314 picture of the Welcome and Finish pages. SIGN, when given, is run on
+; the uninstaller and on the installer once each is written, with the file's path after it.
+; A per-machine install under Program Files, one Start-menu entry, the program's folder on the
+; system's PATH (unless unticked, or /NOPATH), an uninstaller registered with Windows; /S runs
+; the installer and the uninstaller without a word. The settings each user keeps in
+; %USERPROFILE%\ubitx.files are theirs: neither touches them, and the uninstaller says so.
 
 Unicode true
 ; A 64-bit installer for a 64-bit program (and Wine's 64-bit prefixes can run it).
@@ -28,6 +32,10 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+!ifdef SIGN
+  !uninstfinalize '${SIGN} "%1"' = 0
+  !finalize '${SIGN} "%1"' = 0
+!endif
 
 VIProductVersion "${VERSION4}"
 VIFileVersion "${VERSION4}"
@@ -41,23 +49,40 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL 
 !include LogicLib.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_WELCOMEPAGE_TEXT "This installs ${PRODUCT} ${VERSION}, which sets a uBITX transceiver's clock from this computer's UTC clock, over the radio's USB serial (CAT) port.$\r$\n$\r$\nIt adds ${PRODUCT} to the Start menu, and the command zorvsetime to cmd and PowerShell.$\r$\n$\r$\n$_CLICK"
 ; The GPL asks for no acceptance: the page shows it, and Next goes on.
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software: you may use, share and change it under these terms."
-!define MUI_FINISHPAGE_RUN "$INSTDIR\zorvsetime.exe"
+!define MUI_COMPONENTSPAGE_NODESC
+; Both through Explorer, so that the program and Notepad run as the user who is logged on,
+; not with the installer's administrator rights.
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
+!define MUI_FINISHPAGE_SHOWREADME
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show Readme"
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION ShowReadme
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!define SETTINGS_KEPT "The settings each user chose stay in their own folder, %USERPROFILE%\ubitx.files: to remove them too, delete that folder."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} will be removed from the folder below. ${SETTINGS_KEPT}"
+!define MUI_UNFINISHPAGE_NOAUTOCLOSE
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} has been removed from this computer.$\r$\n$\r$\n${SETTINGS_KEPT}"
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
 ; What an install puts in its folder; the uninstaller removes these names and nothing else.
@@ -74,17 +99,20 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL 
   Delete "$INSTDIR\${NAME}"
 !macroend
 
-Function .onInit
-  SetRegView 64
-  SetShellVarContext all
+; The folder's entry on the system's PATH, edited by the command line itself: the installer's
+; strings would cut a PATH longer than 1,024 characters.
+!define MACHINE_PATH '"$INSTDIR\zorvsetime.com" --machine-path'
+
+Function StartProgram
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\zorvsetime.exe"'
 FunctionEnd
 
-Function un.onInit
-  SetRegView 64
-  SetShellVarContext all
+Function ShowReadme
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\README.txt"'
 FunctionEnd
 
-Section "Install"
+Section "${PRODUCT}" SEC_PROGRAM
+  SectionIn RO
   ; An earlier install in another folder is removed first, so that one program stays.
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ${If} $0 != ""
@@ -115,7 +143,53 @@ Section "Install"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+Section "Add to PATH: zorvsetime in cmd and PowerShell" SEC_PATH
+  nsExec::Exec '${MACHINE_PATH} add'
+  Pop $0
+  ${If} $0 == 0
+    ; What the uninstaller takes off again.
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "OnPath" 1
+  ${Else}
+    MessageBox MB_ICONEXCLAMATION|MB_OK "The folder $INSTDIR could not be added to PATH: run zorvsetime from that folder, or install again." /SD IDOK
+  ${EndIf}
+SectionEnd
+
+; Unticked on an install over one that had it: the entry goes.
+Section "-Not on PATH"
+  ${IfNot} ${SectionIsSelected} ${SEC_PATH}
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "OnPath"
+    ${If} $0 == 1
+      nsExec::Exec '${MACHINE_PATH} remove'
+      Pop $0
+      DeleteRegValue HKLM "${UNINSTALL_KEY}" "OnPath"
+    ${EndIf}
+  ${EndIf}
+SectionEnd
+
+Function .onInit
+  SetRegView 64
+  SetShellVarContext all
+  ; /NOPATH: a silent install that leaves PATH alone.
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/NOPATH" $1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SEC_PATH}
+  ${EndIf}
+FunctionEnd
+
+Function un.onInit
+  SetRegView 64
+  SetShellVarContext all
+FunctionEnd
+
 Section "Uninstall"
+  ; While the command line is still there to do it.
+  ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "OnPath"
+  ${If} $0 == 1
+    nsExec::Exec '${MACHINE_PATH} remove'
+    Pop $0
+  ${EndIf}
   Delete "${SHORTCUT}"
   !insertmacro PROGRAM_FILES DELETE_FILE
   Delete "$INSTDIR\uninstall.exe"

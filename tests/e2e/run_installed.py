@@ -11,7 +11,7 @@ nobody with no port at all, the main window and the port window.
     run_installed.py PROGRAM [EMULATOR...]
 
 EMULATOR runs a program built for another architecture (qemu-aarch64, qemu-arm), called
-explicitly so that no binfmt_misc registration is needed. Run on the display tests/xrun gives."""
+explicitly so that no binfmt_misc registration is needed. Run on the display tools/xrun gives."""
 import os
 import subprocess
 import sys

@@ -232,6 +232,11 @@ class AppTest(unittest.TestCase):
                     self.radio.close()
 
     def test_the_port_window_comes_back(self):
+        def choose_first():
+            time.sleep(0.5)  # the pop-up maps and takes the keyboard
+            xdo.key("Down")
+            xdo.key("Return")
+
         self.radio = Radio()  # there, but not chosen
         self.home.save_port("NONE")
         self.app = self.start_app()
@@ -239,8 +244,11 @@ class AppTest(unittest.TestCase):
         pick = self.explanation_picture("Pick the radio's port from the list.")
         ways = {"at start: no port chosen": None,
                 "Set Time without a port": lambda: xdo.click(main, *SET_TIME),
-                "a right-click on the main window": lambda: xdo.xdotool("mousemove", "--window", main, 200, 14,
-                                                                        "click", "3"),
+                # The menu's first item, "Choose port…", picked from the keyboard.
+                "a right-click on the main window, then its menu": lambda: (
+                    xdo.xdotool("mousemove", "--window", main, 200, 14, "click", "3"), choose_first()),
+                "Shift+F10, then its menu": lambda: (xdo.focus(main), xdo.key("shift+F10"), choose_first()),
+                "the Menu key, then its menu": lambda: (xdo.focus(main), xdo.key("Menu"), choose_first()),
                 "P": lambda: (xdo.focus(main), xdo.key("p"))}
         for what, way in ways.items():
             with self.subTest(what):

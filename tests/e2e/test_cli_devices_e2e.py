@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 """End-to-end: the command line where it looks at serial ports by itself (--list-ports, and
---set-time with the saved port), so the program runs in a private /dev (tests/sandbox)
+--set-time with the saved port), so the program runs in a private /dev (tools/sandbox)
 whose only serial ports are the test's, and with no X display."""
 import os
 import shutil

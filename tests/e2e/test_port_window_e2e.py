@@ -3,7 +3,7 @@
 
 """End-to-end: the port window's explanation as a user meets it. The real program runs as an
 unprivileged user (nobody, with or without the dialout group) in a /dev of its own
-(tests/sandbox); what it shows below the port list is compared, pixel by pixel, with the
+(tools/sandbox); what it shows below the port list is compared, pixel by pixel, with the
 program's own port window showing the expected text (port_window_text). Switching users
 needs root."""
 import fcntl

@@ -1,7 +1,7 @@
 # SPDX-FileCopyrightText: 2026 The zorvsetime developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-"""tests/sandbox: what a command sees in its private /dev, whose rights it runs with, and
+"""tools/sandbox: what a command sees in its private /dev, whose rights it runs with, and
 that it refuses to run at all rather than on the machine's /dev."""
 import ctypes
 import json
@@ -105,7 +105,9 @@ def without_user_namespaces(argv, uid):
             os._exit(121)
     os.close(go_r)
     os.close(ready_w)
-    os.read(ready_r, 1)
+    if not os.read(ready_r, 1):  # it ended without a namespace
+        _, status = os.waitpid(pid, 0)
+        return os.waitstatus_to_exitcode(status)
     for kind in ("uid_map", "gid_map"):
         with open(f"/proc/{pid}/{kind}", "w") as f:
             f.write(f"0 0 1\n{uid} {uid} 1\n")

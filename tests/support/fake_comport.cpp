@@ -46,34 +46,43 @@ std::string os_error_text(int code)
     return "error " + std::to_string(code);
 }
 
+// A read of settings: recorded, and the script's value when the script lets it succeed.
+template <class T>
+bool scripted_get(const char* call, bool ok, const T& reported, T& out)
+{
+    script.calls.push_back(call);
+    if (ok)
+        out = reported;
+    return ok;
+}
+
+// A write of settings: recorded with what was written, whether or not it succeeds.
+template <class T>
+bool scripted_set(const char* call, bool ok, std::vector<T>& written, const T& value)
+{
+    script.calls.push_back(call);
+    written.push_back(value);
+    return ok;
+}
+
 bool get_state(Handle, DCB& dcb)
 {
-    script.calls.push_back("get_state");
-    if (script.get_state_ok)
-        dcb = script.reported;
-    return script.get_state_ok;
+    return scripted_get("get_state", script.get_state_ok, script.reported, dcb);
 }
 
 bool set_state(Handle, const DCB& dcb)
 {
-    script.calls.push_back("set_state");
-    script.states_set.push_back(dcb);
-    return script.set_state_ok;
+    return scripted_set("set_state", script.set_state_ok, script.states_set, dcb);
 }
 
 bool get_timeouts(Handle, COMMTIMEOUTS& cto)
 {
-    script.calls.push_back("get_timeouts");
-    if (script.get_timeouts_ok)
-        cto = script.reported_timeouts;
-    return script.get_timeouts_ok;
+    return scripted_get("get_timeouts", script.get_timeouts_ok, script.reported_timeouts, cto);
 }
 
 bool set_timeouts(Handle, const COMMTIMEOUTS& cto)
 {
-    script.calls.push_back("set_timeouts");
-    script.timeouts_set.push_back(cto);
-    return script.set_timeouts_ok;
+    return scripted_set("set_timeouts", script.set_timeouts_ok, script.timeouts_set, cto);
 }
 
 bool purge(Handle, uint32_t flags)
@@ -113,9 +122,9 @@ bool write(Handle, const void*, uint32_t n, uint32_t* done)
 bool close(Handle)
 {
     script.calls.push_back("close");
+    if (script.close_os_error)
+        script.os_error = script.close_os_error;
     return true;
 }
-
-void sleep_ms(uint32_t) {}
 
 } // namespace comport

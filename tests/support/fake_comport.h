@@ -17,6 +17,7 @@ struct Script {
     bool open_ok = true;
     comport::OpenError open_error = comport::OpenError::Failed; // why a refused open failed
     int os_error = 0; // the system's error number a failed call leaves (last_os_error)
+    int close_os_error = 0; // when not 0, the error number close leaves (a close can fail too)
     bool get_state_ok = true;
     bool set_state_ok = true;
     bool get_timeouts_ok = true;

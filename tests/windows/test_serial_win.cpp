@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/platform.h"
 #include "serial/serial.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST(WindowsSerial, FlushDropsWhatArrived)
     RadioPort dev;
     ASSERT_TRUE(dev.OpenPort());
     EXPECT_EQ(dev.WriteBuffer("L0000000000", 11), 11);
-    comport::sleep_ms(500); // the answer arrives
+    platform::sleep_ms(500); // the answer arrives
     dev.FlushBuffer();
     char buf[4];
     EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);

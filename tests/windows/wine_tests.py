@@ -3,13 +3,17 @@
 
 """The Windows programs under Wine, against simulated radios on COM ports: the cross-built
 tests of the serial device; the command line; and, given the installer, the program as a
-Windows user gets it: installed silently, its windows and settings, installed again over
-itself, and uninstalled. Without the installer the command line checked is the build's.
+Windows user gets it: installed silently, its windows and settings, its folder on the
+machine's PATH, installed again over itself, uninstalled; the same with a PATH longer than
+the installer's strings; then installed and uninstalled by hand, page by page. Without the
+installer the command line checked is the build's.
 
     wine_tests.py NATIVE-BUILD WINDOWS-BUILD [SETUP.EXE]
 
 NATIVE-BUILD gives the simulated radio and the window closer. Run it through
-tests/windows/run-under-wine, which gives it a private mount namespace and a display."""
+tests/windows/run-under-wine, which gives it a private mount namespace and a display. With
+ZORV_SIGN_CA=PEM (and ZORV_OTHER_CA=PEM) the installer and the programs it installs must be
+signed by a certificate of that CA (and not verify against the other)."""
 import os
 import re
 import shutil
@@ -38,6 +42,10 @@ INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
 INSTALLED = ("zorvsetime.exe", "zorvsetime.com", "README.txt", "LICENSE.txt", "uninstall.exe")
 UNINSTALL_KEY = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 SHORTCUTS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
+ENVIRONMENT_KEY = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+SETUP_TITLE = f"{PRODUCT} {VERSION} Setup"
+UNINSTALL_TITLE = f"{PRODUCT} {VERSION} Uninstall"
+SETTINGS_KEPT = "%USERPROFILE%\\ubitx.files"
 # COM ports from 5 up: Wine gives the lower numbers to ports it finds itself.
 ANSWERING, SILENT = 5, 6
 # A windowed program under Wine takes some seconds to show its first window.
@@ -45,10 +53,12 @@ START_S = 30
 
 wine = None
 radios = {}
+# The machine's PATH before the first install: (as the registry holds it, as text).
+original_path = None
 
 
 def setUpModule():
-    global wine
+    global wine, original_path
     # Cleanups rather than tearDownModule: they run also when this set-up fails half-way.
     unittest.addModuleCleanup(cover_serial_devices())
     wine = Wine()
@@ -62,6 +72,54 @@ def setUpModule():
     for com, target in wine.com_links().items():
         if target not in ours and os.path.exists(target) and (os.path.getsize(target) or not os.path.isfile(target)):
             raise RuntimeError(f"{com} leads to {target}, a device of this machine")
+    original_path = (machine_path_raw(), machine_path())
+
+
+def machine_path_raw():
+    """The machine's PATH exactly as the registry holds it, type and bytes: its value in
+    `reg export` (hex(2):... for an expandable string)."""
+    target = "C:\\zorv-environment.reg"
+    status, _, err = wine.run(["reg", "export", ENVIRONMENT_KEY, target, "/y"])
+    if status != 0:
+        raise RuntimeError(f"reg export failed: {err}")
+    with open(wine.unix_path(target), encoding="utf-16") as f:
+        text = f.read().replace("\\\n", "")
+    for line in text.splitlines():
+        if line.lower().startswith('"path"='):
+            return line.split("=", 1)[1].replace(" ", "")
+    return None
+
+
+def machine_path():
+    """The machine's PATH as text."""
+    raw = machine_path_raw()
+    if raw.startswith("hex(2):"):
+        return bytes(int(b, 16) for b in raw[7:].split(",") if b).decode("utf-16-le").rstrip("\0")
+    return raw.strip('"').replace("\\\\", "\\")
+
+
+def set_machine_path(text):
+    status, _, err = wine.run(["reg", "add", ENVIRONMENT_KEY, "/v", "PATH", "/t", "REG_EXPAND_SZ", "/d", text, "/f"])
+    if status != 0:
+        raise RuntimeError(f"reg add failed: {err}")
+
+
+def zorvsetime_elsewhere():
+    """`zorvsetime --version` in cmd, in a folder that is not the program's: (status, output)."""
+    status, out, err = wine.run(["cmd", "/c", "cd /d C:\\users && zorvsetime --version"])
+    return status, out + err
+
+
+def uninstall_silently(test):
+    """Runs the uninstaller as Apps does without a word, and waits until it is done."""
+    entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
+    folder = wine.unix_path(entry["InstallLocation"])
+    # As Apps runs it: the entry's own command, '"FOLDER\\uninstall.exe" /S'.
+    program, args = re.fullmatch(r'"([^"]+)" (.*)', entry["QuietUninstallString"]).groups()
+    status, _, err = wine.run([program, *args.split()], timeout=120)
+    test.assertEqual(status, 0, err)
+    # The uninstaller copies itself away and works from there: wait for it.
+    test.assertTrue(wait_until(lambda: not os.path.exists(folder), 30), "the program's folder is gone")
 
 
 def set_clock_in_its_second(test, radio, before=0):
@@ -239,6 +297,31 @@ class Installed(unittest.TestCase):
             self.assertEqual(strings["OriginalFilename"], name, name)
             self.assertIn("GNU GPL version 3 or later", strings["LegalCopyright"], name)
 
+    def test_the_readme_is_for_windows(self):
+        with open(os.path.join(self.dir, "README.txt"), "rb") as f:
+            text = f.read()
+        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), "Windows line ends")
+        text = text.decode()
+        self.assertTrue(text.startswith(f"{PRODUCT} {VERSION} for Windows\r\n"))
+        # It names no file that is not shipped: no links, no pictures, no developer commands.
+        for absent in ("](", ".png", ".md", ".ci/", "sudo"):
+            self.assertNotIn(absent, text)
+
+    def test_the_folder_is_on_path_and_zorvsetime_runs_from_anywhere(self):
+        self.assertEqual(machine_path(), original_path[1] + ";" + INSTALL_DIR, "one entry added, at the end")
+        self.assertEqual(zorvsetime_elsewhere(), (0, f"zorvsetime {VERSION}\n"))
+
+    @unittest.skipUnless(os.environ.get("ZORV_SIGN_CA"), "no certificate to check against (ZORV_SIGN_CA)")
+    def test_the_installer_and_what_it_installs_are_signed(self):
+        signed = [SETUP] + [os.path.join(self.dir, name) for name in ("zorvsetime.exe", "zorvsetime.com", "uninstall.exe")]
+        for path in signed:
+            with self.subTest(os.path.basename(path)):
+                for ca, good in ((os.environ["ZORV_SIGN_CA"], True), (os.environ.get("ZORV_OTHER_CA"), False)):
+                    if ca:
+                        done = subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path],
+                                              capture_output=True, text=True, timeout=60)
+                        self.assertEqual(done.returncode == 0, good, done.stdout + done.stderr)
+
     def test_answering_radio_then_set_time_and_close(self):
         radio = self.radio(ANSWERING)
         self.save(prefs_text(f"COM{ANSWERING}"))
@@ -341,23 +424,139 @@ class InstalledAgain(unittest.TestCase):
                 self.assertEqual([n for n in os.listdir(programs) if "ZORV" in n.upper()], [PRODUCT + ".lnk"])
                 self.assertEqual(uninstall_entries(), ["zorvsetime"])
                 self.assertEqual(wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")["InstallLocation"], folder)
+                # The earlier folder's entry went with it: one entry, the new folder's.
+                self.assertEqual(machine_path(), original_path[1] + ";" + folder)
 
 
 class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
         prefs = Home(wine.profile()).prefs
         self.assertTrue(os.path.isfile(prefs))
-        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
-        folder = wine.unix_path(entry["InstallLocation"])
-        # As Apps runs it: the entry's own command, '"FOLDER\\uninstall.exe" /S'.
-        program, args = re.fullmatch(r'"([^"]+)" (.*)', entry["QuietUninstallString"]).groups()
-        status, _, err = wine.run([program, *args.split()], timeout=120)
-        self.assertEqual(status, 0, err)
-        # The uninstaller copies itself away and works from there: wait for it.
-        self.assertTrue(wait_until(lambda: not os.path.exists(folder), 30), "the program's folder is gone")
+        uninstall_silently(self)
         self.assertFalse(os.path.exists(wine.unix_path(SHORTCUTS + "\\" + PRODUCT + ".lnk")))
         self.assertEqual(uninstall_entries(), [])
         self.assertTrue(os.path.isfile(prefs), "the user's settings stay")
+        self.assertEqual(machine_path_raw(), original_path[0], "PATH as it was, byte for byte")
+        status, said = zorvsetime_elsewhere()
+        self.assertNotEqual(status, 0, said)
+
+
+class LongPath(unittest.TestCase):
+    """A machine PATH longer than the installer's 1,024-character strings, which Wine's own
+    processes see cut at about that length: so the registry is read, not cmd's PATH."""
+
+    def test_a_long_path_stays_whole(self):
+        self.addCleanup(set_machine_path, original_path[1])
+        long_path = "%SystemRoot%\\system32;%SystemRoot%;" + "".join(f"C:\\Tools\\package-{i}\\bin;" for i in range(70))
+        self.assertGreater(len(long_path), 1500)
+        for name, args, installed in (("ticked", [], long_path + INSTALL_DIR + ";"),
+                                      ("/NOPATH", ["/NOPATH"], long_path)):
+            with self.subTest(name):
+                set_machine_path(long_path)
+                before = machine_path_raw()
+                status, _, err = wine.run([SETUP, "/S", *args], timeout=120)
+                self.assertEqual(status, 0, err)
+                self.assertEqual(machine_path(), installed)
+                uninstall_silently(self)
+                self.assertEqual(machine_path_raw(), before, "PATH as it was, byte for byte")
+
+
+def installer_page(title):
+    """The controls of the installer's window whose title begins with `title`, as
+    [(class, (left, top, right, bottom) on the screen, ticked, text)]; [] when it is not shown."""
+    status, out, _ = wine.run([os.path.join(WINDOWS_BUILD, "bin", "window_texts.exe"), title])
+    controls = []
+    for line in out.splitlines()[1:] if status == 0 else []:
+        cls, rect, ticked, text = line.split("\t", 3)
+        controls.append((cls, tuple(map(int, rect.split())), ticked == "1", text.replace("\\n", "\n")))
+    return controls
+
+
+def wait_page(title, text, timeout=60):
+    """Waits for the installer's page that shows `text`, and returns its controls."""
+    page = []
+    shown = lambda: any(text in c[3] for c in page)  # noqa: E731
+    wait_until(lambda: page.__setitem__(slice(None), installer_page(title)) or shown(), timeout, step=0.5)
+    if not shown():
+        raise AssertionError(f"no page showing {text!r}; last seen: {[c[3] for c in page if c[3]]}")
+    return page
+
+
+def press(page, text):
+    """Clicks the middle of the control labelled `text`, as a person does."""
+    left, top, right, bottom = next(c[1] for c in page if c[3] == text)
+    xdo.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "1")
+
+
+class ByHand(unittest.TestCase):
+    """The installer and the uninstaller as a person clicks through them."""
+
+    def test_install_page_by_page_then_uninstall(self):
+        # Every Windows opens .txt files in Notepad; a new Wine prefix has no such association.
+        wine.run(["reg", "add", "HKCR\\.txt", "/ve", "/d", "txtfile", "/f"])
+        before = set(xdo.visible_windows())
+        self.addCleanup(lambda: [xdo.close_window(w) for w in set(xdo.visible_windows()) - before])
+        setup = wine.start([SETUP])
+        welcome = wait_page(SETUP_TITLE, f"Welcome to {PRODUCT} {VERSION} Setup")
+        time.sleep(0.5)
+        self.assertLess(picture_difference(welcome), 0.05, "the build's own picture, not the stock one")
+        if SHOTS:
+            wid = xdo.wait_for(lambda: next(iter(window_titled_from(SETUP_TITLE)), None), 10, "the installer")
+            xdo.screenshot(wid, os.path.join(SHOTS, "windows-installer-welcome.png"))
+        press(welcome, "&Next >")
+        press(wait_page(SETUP_TITLE, "License Agreement"), "&Next >")
+        press(wait_page(SETUP_TITLE, "Choose Components"), "&Next >")
+        press(wait_page(SETUP_TITLE, "Choose Install Location"), "&Install")
+        finish = wait_page(SETUP_TITLE, f"Completing {PRODUCT} {VERSION} Setup")
+        self.assertLess(picture_difference(finish), 0.05)
+        ticks = {c[3]: c[2] for c in finish if c[3] in (f"Start {PRODUCT} now", "Show Readme")}
+        self.assertEqual(ticks, {f"Start {PRODUCT} now": True, "Show Readme": False})
+        press(finish, "Show Readme")
+        self.assertTrue(wait_until(lambda: any(c[3] == "Show Readme" and c[2] for c in installer_page(SETUP_TITLE)), 10))
+        press(finish, "&Finish")
+        self.assertEqual(setup.wait(30), 0)
+        # Both through Explorer, as the user: the window, and README.txt in Notepad.
+        notepad = xdo.find_window("README.txt - Notepad", 30)
+        xdo.close_window(notepad)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        xdo.close_window(main)
+        self.assertTrue(wait_until(lambda: not xdo.titled(MAIN_TITLE), 15))
+        self.assertEqual(machine_path(), original_path[1] + ";" + INSTALL_DIR)
+
+        uninstall = wine.start([INSTALL_DIR + "\\uninstall.exe"])
+        confirm = wait_page(UNINSTALL_TITLE, f"Uninstall {PRODUCT} {VERSION}")
+        self.assertTrue(any(SETTINGS_KEPT in c[3] and "delete that folder" in c[3] for c in confirm),
+                        [c[3] for c in confirm])
+        press(confirm, "&Uninstall")
+        press(wait_page(UNINSTALL_TITLE, "Uninstallation Complete"), "&Next >")
+        done = wait_page(UNINSTALL_TITLE, f"Completing {PRODUCT} {VERSION} Uninstall")
+        self.assertTrue(any(SETTINGS_KEPT in c[3] for c in done), [c[3] for c in done])
+        press(done, "&Finish")
+        self.assertEqual(uninstall.wait(30), 0)
+        self.assertTrue(wait_until(lambda: not os.path.exists(wine.unix_path(INSTALL_DIR)), 30))
+        self.assertEqual(machine_path_raw(), original_path[0], "PATH as it was, byte for byte")
+        self.assertTrue(os.path.isfile(Home(wine.profile()).prefs), "the user's settings stay")
+
+
+def window_titled_from(prefix):
+    out = xdo.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(prefix), check=False)
+    return [int(w) for w in out.split()]
+
+
+def picture_difference(page):
+    """How far the picture at the left of an installer page is, on the screen, from the build's
+    installer picture scaled to it (ImageMagick's normalised RMSE: 0 the same, 1 as different as
+    can be; NSIS's stock pictures are 0.3 and more from it)."""
+    left, top, right, bottom = next(c[1] for c in page if c[0] == "Static" and not c[3] and c[1][3] - c[1][1] > 300)
+    shot = os.path.join(wine.folder, "page.png")
+    subprocess.run([xdo.imagemagick("import"), "-window", "root", "-crop",
+                    f"{right - left}x{bottom - top}+{left}+{top}", "+repage", shot], check=True, timeout=30)
+    scaled = os.path.join(wine.folder, "picture.png")
+    subprocess.run([xdo.imagemagick("convert"), os.path.join(WINDOWS_BUILD, "windows", "installer-picture.bmp"),
+                    "-resize", f"{right - left}x{bottom - top}!", scaled], check=True, timeout=30)
+    done = subprocess.run([xdo.imagemagick("compare"), "-metric", "RMSE", scaled, shot, "null:"],
+                          capture_output=True, text=True, timeout=30)
+    return float(re.search(r"\(([0-9.e+-]+)\)", done.stderr).group(1))
 
 
 SHOTS = os.environ.get("ZORV_WINDOWS_SHOTS")
@@ -367,7 +566,7 @@ def load_tests(loader, tests, pattern):
     """In this order: the install comes first and the uninstall last."""
     order = [CrossBuiltTests]
     if SETUP:
-        order += [Installed, InstalledCommandLine, InstalledAgain, Uninstalled]
+        order += [Installed, InstalledCommandLine, InstalledAgain, Uninstalled, LongPath, ByHand]
     else:
         CommandLine.PROGRAM = os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.exe")
         order += [CommandLine]

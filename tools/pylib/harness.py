@@ -26,7 +26,7 @@ import unittest
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.path.abspath(os.environ.get("ZORV_BUILD", os.path.join(SOURCE, "build")))
 BIN = os.path.join(BUILD, "bin")
-SANDBOX = os.path.join(SOURCE, "tests", "sandbox")
+SANDBOX = os.path.join(SOURCE, "tools", "sandbox")
 SANDBOX_REFUSES = "sandbox: cannot give the command a private /dev: "  # before the reason, when it cannot
 SKIP = 77  # the exit code CTest counts as skipped
 
@@ -350,7 +350,7 @@ def sandbox_problem():
     if done.returncode == SKIP:
         return done.stderr.strip().removeprefix(SANDBOX_REFUSES)
     if done.returncode != 0:
-        raise RuntimeError(f"tests/sandbox failed ({done.returncode}): {done.stderr.strip()}")
+        raise RuntimeError(f"tools/sandbox failed ({done.returncode}): {done.stderr.strip()}")
     return None
 
 

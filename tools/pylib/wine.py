@@ -5,7 +5,7 @@
 served by one persistent wineserver, with COM ports linked to the simulated radios, and
 removed at the end. Wine maps /dev/ttyS* to COM ports by itself, so the caller runs in a
 private mount namespace where those nodes are covered (cover_serial_devices), and on a display
-of its own (tests/xrun): Wine's windowed programs need one from the first command on."""
+of its own (tools/xrun): Wine's windowed programs need one from the first command on."""
 import glob
 import os
 import shutil

@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "app/main_menu.h"
+
+#include <FL/Fl.H>
+#include <FL/fl_ask.H>
+
+#include <sys/stat.h>
+
+#include "app/auto_set_toggle.h"
+#include "cli/auto_set.h"
+#include "app/ubitx_main.h"
+#include "app/ubitx_ui.h"
+#include "platform/platform.h"
+#include "radio/messages.h"
+#include "settings/ubitx_status.h"
+#include "zorv_version.h"
+
+const char MENU_CHOOSE_PORT[] = "Choose port\xe2\x80\xa6"; // an ellipsis: it opens a window
+const char MENU_AUTO_SET[] = "Set the radio whenever it is plugged in";
+const char MENU_ABOUT[] = "About ZORV Set Time";
+const char ABOUT_TITLE[] = "About ZORV Set Time";
+
+AutoSetPlaces& menu_auto_set_places()
+{
+    static AutoSetPlaces places = auto_set_places();
+    return places;
+}
+
+static const Fl_Menu_Item* popup(const Fl_Menu_Item* items, int x, int y)
+{
+    return items->popup(x, y);
+}
+const Fl_Menu_Item* (*pick_from_menu)(const Fl_Menu_Item*, int, int) = popup;
+
+bool is_menu_key(int key, int state)
+{
+    const bool others = state & (FL_CTRL | FL_ALT | FL_META);
+    return !others && (key == FL_Menu || (key == FL_F + 10 && (state & FL_SHIFT)));
+}
+
+AutoSetChoice auto_set_choice_for_port_in_use()
+{
+    return auto_set_choice(platform::port_behind_name(progstatus.serial_port), menu_auto_set_places());
+}
+
+// A file that may have been compressed on installation.
+static std::string installed(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0)
+        return path;
+    if (stat((path + ".gz").c_str(), &st) == 0)
+        return path + ".gz";
+    return path;
+}
+
+std::string about_text()
+{
+    return std::string("ZORV Set Time ") + ZORV_VERSION +
+           "\nSets a uBITX radio's clock from this computer's UTC clock.\n\n"
+           "Licence: GNU General Public License, version 3 or later (GPL-3.0-or-later).\n"
+           "Settings: " + prefs_file_path() + "\n"
+           "README: " + installed(ZORV_README) + "\n";
+}
+
+static void about()
+{
+    fl_message_title(ABOUT_TITLE);
+    // A label would take "@" for a symbol.
+    std::string text = about_text();
+    for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
+        text.insert(at, 1, '@');
+    fl_message("%s", text.c_str());
+}
+
+void toggle_auto_set()
+{
+    if (auto_set_toggle_running()) {
+        Show_Notice("The last change of \"" + std::string(MENU_AUTO_SET) + "\" is still waiting for an answer.",
+                    Notice::Stays);
+        return;
+    }
+    const std::string port = platform::port_behind_name(progstatus.serial_port);
+    if (port.empty() || port == "NONE") {
+        Show_Notice("Choose the radio's port first (" + std::string(MENU_CHOOSE_PORT) +
+                        " in this menu): the radio is set whenever the adapter behind it is plugged in.",
+                    Notice::Stays);
+        return;
+    }
+    const AutoSetChoice choice = auto_set_choice_for_port_in_use();
+    if (choice.state == AutoSetChoice::Unknown && auto_set_available()) {
+        Show_Notice(as_sentence(choice.why), Notice::Stays);
+        return;
+    }
+    const bool on = choice.state != AutoSetChoice::Chosen;
+    Show_Notice(std::string(on ? "Setting up" : "Taking away") +
+                    " the radio's setting whenever it is plugged in, for " + printable(port) +
+                    ": the system may ask for an administrator's password.",
+                Notice::Stays);
+    start_auto_set_toggle(on, port, [on](const Toggle_Result& result) {
+        Show_Notice(result.notice, Notice::Stays);
+        // The window holds the port, so the radio is the window's to set (its own notice
+        // follows), as for any chosen adapter that answers.
+        if (result.done && on)
+            Auto_Set_Chosen_Now(result.notice);
+    });
+}
+
+void open_main_menu(int x, int y)
+{
+    const AutoSetChoice choice = auto_set_choice_for_port_in_use();
+    Fl_Menu_Item items[] = {
+        {MENU_CHOOSE_PORT, PORT_WINDOW_KEY, nullptr, nullptr, 0, 0, 0, 0, 0},
+        {MENU_AUTO_SET, 0, nullptr, nullptr,
+         FL_MENU_TOGGLE | (choice.state == AutoSetChoice::Chosen ? FL_MENU_VALUE : 0), 0, 0, 0, 0},
+        {MENU_ABOUT, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+        {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+    };
+    const Fl_Menu_Item* picked = pick_from_menu(items, x, y);
+    if (picked == &items[0])
+        open_comms_dialog();
+    else if (picked == &items[1])
+        toggle_auto_set();
+    else if (picked == &items[2])
+        about();
+}
