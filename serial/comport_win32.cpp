@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 
 namespace comport {
 
