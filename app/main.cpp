@@ -46,9 +46,10 @@ int main(int argc, char** argv)
 
     // Without the data folder there is nowhere to keep the settings: the program ends at once.
     if (!check_homedir()) {
+        const std::string why = data_folder_failure_text(); // before HOME is pointed away
         // The toolkit would make its own settings' folders there, the missing home included.
         platform::keep_out_of_home();
-        Show_Failure(no_data_folder_text(DATA_FOLDER_NAME));
+        Show_Failure(why);
         return 1;
     }
     progstatus.loadLastState();

@@ -499,6 +499,7 @@ void select_serial_comm_port()
     const std::string port = sel_comm_port->value();
     if (port.empty())
         return;
+    progstatus.set_aside_as.clear(); // said once: the user has chosen
     progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
 }
 
@@ -600,9 +601,12 @@ void explain_ports()
     Failure failure = radio->failure();
     const bool unheard = cause_row(failure.cause).kind == CauseKind::NotHeard;
     failure.port = platform::port_behind_name(failure.port);
-    const std::string text =
+    std::string text =
         unheard ? as_sentence(failure_text(failure))
                 : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure);
+    // A damaged settings file set aside at start-up is said until a port is chosen.
+    if (!progstatus.set_aside_as.empty() && progstatus.serial_port == "NONE")
+        text = as_sentence(settings_set_aside_text(progstatus.set_aside_as));
     port_explanation->copy_label(label_text(text).c_str());
 }
 

@@ -50,6 +50,10 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
 std::string no_data_folder_text(const std::string& name);
 // The settings could not be written into `folder` at close.
 std::string settings_not_saved_text(const std::string& folder);
+// The settings file was damaged and is kept as `kept_as`: the program starts with no port.
+std::string settings_set_aside_text(const std::string& kept_as);
+// The data folder's name, in the user's own folder, is taken by something that is no folder.
+std::string data_folder_not_a_folder_text(const std::string& path);
 // Why a radio session could not set the radio, as one sentence: the same from the window
 // and the command line (its row in radio/causes.h). "" for Cause::Ok.
 std::string failure_text(const Failure& failure);
