@@ -3,7 +3,10 @@
 
 """What Wine can show of the Windows programs' timing: how close to the UTC second the radio
 receives the clock command from the window's "Set Time" (zorvsetime.exe, pressed with the
-mouse) and from the command line (zorvsetime.com --set-time), and the CPU each costs. Wine
+mouse) and from the command line (zorvsetime.com --set-time), and the CPU each costs; and
+what the plug-in watcher (zorvsetime.exe --watch) costs while no radio is there, as CPU
+seconds an hour (ZORV_WATCHER_S seconds measured, 120 by default; ZORV_WATCHER_ONLY=1 runs
+that alone). Wine
 accepts a high-resolution timer without giving its precision, and its timings are Linux's
 plus Wine's own: the figures say how the programs behave, not what a Windows PC gives.
 Run through bench/wine, which gives it a private mount namespace and a display.
@@ -103,11 +106,44 @@ def command_line(wine, radio):
     return [e["offset_ms"] for e in radio.seen("set_clock")[sets:]], cpu, start_cpu
 
 
+def watcher_idle(wine):
+    """The watcher with no radio, after its start: its CPU and the wineserver's over the
+    measured time, and both as seconds an hour."""
+    seconds = float(os.environ.get("ZORV_WATCHER_S", "120"))
+    # What the wineserver spends anyway (Wine's own services), for the same time without it.
+    wine.run(["cmd", "/c", "exit"])
+    server = server_pid(wine)
+    time.sleep(5)
+    server_before, t0 = cpu_ms(server), time.monotonic()
+    time.sleep(seconds)
+    baseline = (cpu_ms(server) - server_before) / (time.monotonic() - t0)
+    watcher = wine.start([os.path.join(WINDOWS_BIN, "zorvsetime.exe"), "--watch", "--port", "COM9"])
+    try:
+        time.sleep(5)  # Wine's start-up is over
+        if watcher.poll() is not None:
+            sys.exit("bench/wine: the watcher ended at once (another one runs for this user?)")
+        before, server_before, t0 = cpu_ms(watcher.pid), cpu_ms(server), time.monotonic()
+        time.sleep(seconds)
+        spent, server_spent, span = cpu_ms(watcher.pid) - before, cpu_ms(server) - server_before, time.monotonic() - t0
+    finally:
+        end(watcher)
+    hour = 3600 / span
+    print("Under Wine: the watcher with no radio, %.0f s measured" % span)
+    print("  its own CPU:      %8.1f ms, %.3f s an hour" % (spent, spent * hour / 1000))
+    print("  the wineserver's: %8.1f ms, %.3f s an hour; without the watcher %.3f s an hour, so the"
+          % (server_spent, server_spent * hour / 1000, baseline * 3600 / 1000))
+    print("  watcher's share of it %.3f s an hour (the server's part of its rescans and waits)"
+          % ((server_spent / span - baseline) * 3600 / 1000))
+
+
 def main():
     uncover = cover_serial_devices()
     wine = Wine()
     radio = Radio()
     try:
+        if os.environ.get("ZORV_WATCHER_ONLY"):
+            watcher_idle(wine)
+            return
         wine.link_com(COM, radio.path)
         load_before = os.getloadavg()[0]
         program, press_cpu, server_cpu, idle_cpu, idle_server = window(wine, radio)
@@ -121,6 +157,7 @@ def main():
                                            ("--set-time, whole run", cli_cpu), ("--version, whole run", start_cpu)])
         print("Load average (1 min): %.2f before, %.2f after, on %d cores" % (load_before, os.getloadavg()[0],
                                                                             os.cpu_count()))
+        watcher_idle(wine)
     finally:
         radio.close()
         wine.close()

@@ -1,10 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// --auto-set: a udev rule per chosen USB serial adapter, so that systemd sets the radio's
-// clock whenever the adapter is plugged in (and again every few minutes with --every).
-// One source file per system: auto_set_linux.cpp does the work, auto_set_win32.cpp says
-// it is not there. No toolkit here.
+// --auto-set: the radio's clock set whenever its USB adapter is plugged in (and again every
+// few minutes with --every). One source file per system: auto_set_linux.cpp writes a udev
+// rule per chosen adapter, which has systemd run the setting; auto_set_win32.cpp registers a
+// watcher for the user (zorvsetime.exe --watch) in the Run key, and is that watcher. No
+// toolkit here.
 #pragma once
 
 #include <functional>
@@ -13,11 +14,12 @@
 #include <vector>
 
 struct AutoSetRequest {
-    enum Action { On, Off, Status };
+    enum Action { On, Off, Status, Watch };
     Action action;
     std::string port;      // the adapter's port; "" for the saved one (on) or every adapter (off)
-    int every_minutes = 0; // on: set the radio again this often while plugged in; 0 never
+    int every_minutes = 0; // on, watch: set the radio again this often while plugged in; 0 never
     bool force = false;    // on: set the radio now even if the system clock is not synchronised
+    std::string usb = "";  // watch: the adapter's USB identity, "VID:PID:SERIAL"; "" to match by port
 };
 
 // The longest --every, a day.
@@ -45,8 +47,10 @@ struct AutoSetSystem {
     std::function<int(const std::string& port, bool force, std::ostream& err)> set_now;
 };
 
-// False where --auto-set only says it is not there (Windows).
+// False where --auto-set only says it is not there.
 bool auto_set_available();
+// True where --auto-set on registers a watcher (--watch) rather than a system rule.
+bool auto_set_is_watcher();
 // The system's own folders.
 AutoSetPlaces auto_set_places();
 // The system's own commands; the saved port and the clock setting come from the command line.

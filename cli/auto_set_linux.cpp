@@ -843,6 +843,11 @@ bool auto_set_available()
     return true;
 }
 
+bool auto_set_is_watcher()
+{
+    return false;
+}
+
 AutoSetPlaces auto_set_places()
 {
     return AutoSetPlaces{platform::serial_port_folder(), platform::serial_port_sysroot(), platform::udev_data_folder(),
@@ -877,6 +882,11 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
 {
     if (r.action == AutoSetRequest::Status)
         return status(out, err, places);
+    if (r.action == AutoSetRequest::Watch) {
+        report_failure(err, "--watch is the Windows watcher; here udev and systemd set the radio (zorvsetime "
+                            "--auto-set on).");
+        return 1;
+    }
     if (!system.is_root()) {
         report_failure(err, need_root(r));
         return 1;

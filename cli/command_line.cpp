@@ -28,6 +28,8 @@ struct Options {
     std::string port;
     std::string auto_set; // on, off or status; "" without --auto-set
     int every = 0;        // --every MINUTES
+    bool watch = false;   // --watch: the Windows watcher that --auto-set on registers
+    std::string usb;      // --usb VID:PID:SERIAL, the watcher's adapter
 };
 
 // What the help may say depends on the build and the system.
@@ -35,6 +37,7 @@ struct HelpFacts {
     bool have_settings;    // a saved port to fall back on
     bool refuses;          // the system says whether its clock is synchronised
     bool auto_set_ready;   // --auto-set works here
+    bool watcher;          // --auto-set on registers a watcher for the user (Windows)
 };
 
 // One line of --help: what follows the option's name on the left ("PATH", "on"), and the
@@ -60,6 +63,8 @@ constexpr const char* FORCE = "--force";
 constexpr const char* LIST_PORTS = "--list-ports";
 constexpr const char* AUTO_SET = "--auto-set";
 constexpr const char* EVERY = "--every";
+constexpr const char* WATCH = "--watch";
+constexpr const char* USB = "--usb";
 constexpr const char* VERSION = "--version";
 constexpr const char* HELP = "--help";
 
@@ -107,6 +112,13 @@ const Option OPTIONS[] = {
          if (!f.auto_set_ready)
              return std::vector<HelpLine>{};
          const std::string port = std::string(PORT) + " PATH" + (f.have_settings ? " (or the saved port)" : "");
+         if (f.watcher)
+             return std::vector<HelpLine>{
+                 {"on", "set the radio whenever its USB adapter is plugged in, for this user\n"
+                        "(no administrator needed): a watcher started at log-on, for the\nadapter behind " + port +
+                            ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
+                 {"off", "remove the watcher's registration and end it"},
+                 {"status", "say what is registered, whether the watcher runs and when it last\nset the radio"}};
          return std::vector<HelpLine>{
              {"on", "(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind " +
                         port + ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
@@ -127,6 +139,21 @@ const Option OPTIONS[] = {
          return std::vector<HelpLine>{
              {"MINUTES", std::string("with ") + AUTO_SET + " on: set it again that often while it stays plugged in"}};
      }},
+    {WATCH, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.watch = true, std::string(); },
+     [](const HelpFacts& f) {
+         if (!f.watcher)
+             return std::vector<HelpLine>{};
+         return std::vector<HelpLine>{{"", std::string("the watcher that ") + AUTO_SET + " on registers: with " + PORT +
+                                               " COMn, sets the radio\nwhen it appears"}};
+     }},
+    {USB, nullptr, "VID:PID:SERIAL",
+     [](Options& o, const std::string& value) { return o.usb = value, std::string(); },
+     [](const HelpFacts& f) {
+         if (!f.watcher)
+             return std::vector<HelpLine>{};
+         return std::vector<HelpLine>{{"VID:PID:SERIAL", std::string("with ") + WATCH + ": the radio's adapter, by its USB identity"}};
+     }},
     {VERSION, nullptr, nullptr,
      [](Options& o, const std::string&) { return o.version = true, std::string(); },
      [](const HelpFacts&) { return std::vector<HelpLine>{{"", "print the version and exit"}}; }},
@@ -137,7 +164,7 @@ const Option OPTIONS[] = {
 
 std::string help_text(bool have_settings)
 {
-    const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available()};
+    const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available(), auto_set_is_watcher()};
     std::string text =
         "Usage: zorvsetime [OPTION]...\n"
         "Sets a uBITX transceiver's clock from this computer's UTC clock.\n";
@@ -235,8 +262,12 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
     }
     if (o.help || o.version)
         return "";
-    if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) > 1)
+    if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) + int(o.watch) > 1)
         return std::string("give one of ") + SET_TIME + ", " + LIST_PORTS + " and " + AUTO_SET;
+    if (!o.usb.empty() && !o.watch)
+        return std::string(USB) + " goes with " + WATCH;
+    if (o.watch)
+        return o.has_port && !o.force ? "" : std::string(WATCH) + " needs " + PORT + " COMn, and no " + FORCE;
     if (o.every && o.auto_set != "on")
         return std::string(EVERY) + " goes with " + AUTO_SET + " on";
     // --force goes with on as with --set-time: for the radio's setting now.
@@ -330,7 +361,9 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     const Failure opened = session.open(port);
     if (opened.cause != Cause::Ok)
         return fail(err, port_failure_text(opened, port));
-    out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
+    // A clock whose state nobody tells is not news on every run: the help and the window say so.
+    if (health.state != platform::ClockHealth::Unknown)
+        out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
     if (session.enter_cat_mode() != Answer::Waiting || session.wait_for_answer() != Answer::Answered)
@@ -398,11 +431,12 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     }
     if (o.list_ports)
         return list_ports(out, err, platform::serial_port_folder(), platform::serial_port_sysroot());
-    if (!o.auto_set.empty()) {
-        const AutoSetRequest request{o.auto_set == "on"    ? AutoSetRequest::On
+    if (!o.auto_set.empty() || o.watch) {
+        const AutoSetRequest request{o.watch                ? AutoSetRequest::Watch
+                                     : o.auto_set == "on"  ? AutoSetRequest::On
                                      : o.auto_set == "off" ? AutoSetRequest::Off
                                                            : AutoSetRequest::Status,
-                                     o.port, o.every, o.force};
+                                     o.port, o.every, o.force, o.usb};
         auto saved = [&](std::ostream& e) { return saved_port ? chosen_port(o, e, saved_port) : ""; };
         auto set_now = [&](const std::string& port, bool force, std::ostream& e) {
             // The adapter has just been chosen, before udev's record says so: a window that

@@ -111,7 +111,7 @@ private:
     std::string name;   // where the mark is, for taking it away
 };
 // Marks the port at `path` as held by this process in `role`. Linux: a lock on a small file
-// in /dev/shm named after the device's numbers (any name for the device finds it, and a
+// in /dev/shm named after the device node's numbers (any name for the node finds it, and a
 // service with its own /tmp and no network still sees it); Windows: a named mutex of the
 // log-on session. A mark that cannot be made is none: the other front end then finds the
 // port merely busy, as it would without marks.
@@ -150,7 +150,8 @@ private:
 struct AdapterWithoutPort {
     enum Why {
         HeldThroughUsbfs, // a program claimed its interface (brltty, for one)
-        NoDriver,         // no driver is bound to it
+        NoDriver,         // no driver is bound to it (Linux: its module is not loaded)
+        DriverMissing,    // no driver is installed for it (Windows' Device Manager shows it so)
     };
     std::string description; // as serial_port_description gives a USB adapter's
     Why why;
@@ -215,7 +216,12 @@ struct ClockHealth {
     State state;
     int64_t estimated_error_us; // the system's estimate of its error; meaningful when Synchronised
     int64_t maximum_error_us;   // and its bound on it
+    std::string source = "";    // where the time service last took the time from, where it says
+    int64_t since_sync_s = -1;  // seconds since that last successful synchronisation; -1 not said
 };
+// The largest error bound a synchronised clock may have: past it the clock counts as not
+// synchronised (Linux's kernel marks its clock so at the same bound).
+constexpr int64_t CLOCK_ERROR_BOUND_US = 16000000;
 // Reads the clock's state without changing anything.
 ClockHealth clock_health();
 // False where clock_health() always says Unknown: this system has no call that tells.

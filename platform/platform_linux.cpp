@@ -7,6 +7,8 @@
 #include "platform/platform.h"
 #include "platform/sched_attr_linux.h"
 
+#include "platform/device_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -318,20 +320,6 @@ std::vector<int> lock_holders(const struct stat& st)
     return pids;
 }
 
-// USB serial chips that a usb-serial driver of the kernel takes, by vendor and product id.
-struct SerialChip {
-    const char* vendor;
-    const char* product;
-    const char* module;
-};
-const SerialChip serial_chips[] = {
-    {"1a86", "7523", "ch341"},    {"1a86", "5523", "ch341"},    {"1a86", "7522", "ch341"},
-    {"0403", "6001", "ftdi_sio"}, {"0403", "6010", "ftdi_sio"}, {"0403", "6011", "ftdi_sio"},
-    {"0403", "6014", "ftdi_sio"}, {"0403", "6015", "ftdi_sio"}, {"10c4", "ea60", "cp210x"},
-    {"10c4", "ea70", "cp210x"},   {"10c4", "ea71", "cp210x"},   {"067b", "2303", "pl2303"},
-    {"067b", "23a3", "pl2303"},
-};
-
 std::vector<std::string> folder_names(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -424,8 +412,10 @@ std::string claim_file(const std::string& path, PortRole role)
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return "";
-    char name[96];
-    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%s", major(st.st_rdev), minor(st.st_rdev),
+    // The device's numbers, and the node's own (two pseudo-terminal instances share numbers).
+    char name[128];
+    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%x.%x.%llu-%s", major(st.st_rdev), minor(st.st_rdev),
+             major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino),
              role == PortRole::Window ? "window" : "set-time");
     return name;
 }
@@ -522,11 +512,7 @@ std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& 
         if (name.find(':') == std::string::npos || !realpath((bus + "/" + name).c_str(), real))
             continue; // a device, not one of its interfaces
         const std::string intf = real, device = intf.substr(0, intf.rfind('/'));
-        std::string module;
-        const std::string vendor = attribute(device + "/idVendor"), product = attribute(device + "/idProduct");
-        for (const SerialChip& chip : serial_chips)
-            if (vendor == chip.vendor && product == chip.product)
-                module = chip.module;
+        std::string module = serial_chip_module(attribute(device + "/idVendor"), attribute(device + "/idProduct"));
         // The control interface of a modem-class (CDC ACM) device, an Arduino's say.
         if (attribute(intf + "/bInterfaceClass") == "02" && attribute(intf + "/bInterfaceSubClass") == "02")
             module = "cdc_acm";

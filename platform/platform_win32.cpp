@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The platform seam over Windows: %USERPROFILE%, COM0 to COM254, the precise system time and
-// waits that wake within a millisecond.
+// The platform seam over Windows: %USERPROFILE%, COM0 to COM254 described by SetupAPI, the
+// precise system time, waits that wake within a millisecond, and the time service's word on
+// the clock (w32time.dll, loaded when asked).
 
 #include "platform/platform.h"
 
+#include "platform/serial_devices.h"
+
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,25 +69,9 @@ std::string serial_port_folder()
 
 std::vector<std::string> serial_port_candidates(const std::string&, const std::string&)
 {
-    // The ports' drivers enter each port they make in SERIALCOMM, value name the device and
-    // value the COM name: read, never probed.
+    // The ports' drivers enter each port they make in SERIALCOMM: read, never probed.
     std::vector<std::string> names;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return names;
-    for (DWORD i = 0;; ++i) {
-        char value[256], data[256];
-        DWORD value_size = sizeof value, data_size = sizeof data - 1, type = 0;
-        const LONG r = RegEnumValueA(key, i, value, &value_size, nullptr, &type, reinterpret_cast<BYTE*>(data),
-                                     &data_size);
-        if (r == ERROR_NO_MORE_ITEMS)
-            break;
-        if (r != ERROR_SUCCESS || type != REG_SZ)
-            continue;
-        data[data_size] = '\0';
-        std::string name = data;
-        while (!name.empty() && name.back() == '\0')
-            name.pop_back();
+    for (const std::string& name : listed_serial_port_names()) {
         // A name that shows as it is and that the serial device can open: letters and digits.
         bool plain = !name.empty() && name.size() <= 32;
         for (char c : name)
@@ -91,18 +79,17 @@ std::vector<std::string> serial_port_candidates(const std::string&, const std::s
         if (plain && std::find(names.begin(), names.end(), name) == names.end())
             names.push_back(name);
     }
-    RegCloseKey(key);
     return names;
 }
 
-std::string serial_port_description(const std::string&, const std::string&)
+std::string serial_port_description(const std::string& device, const std::string&)
 {
-    return "";
+    return listed_serial_port(device).description;
 }
 
-bool serial_port_plugged_in(const std::string&, const std::string&)
+bool serial_port_plugged_in(const std::string& device, const std::string&)
 {
-    return false;
+    return listed_serial_port(device).plugged_in;
 }
 
 bool serial_port_absent(const std::string&, const std::string&)
@@ -289,9 +276,10 @@ void PortEvents::take() {}
 // Windows keeps no udev, no device links and no usbfs: a COM name is the only name.
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
 {
-    return {};
+    return driverless_serial_adapters();
 }
 
+// Windows keeps no udev and no device links: a COM name is the only name.
 std::string udev_data_folder()
 {
     return "";
@@ -420,16 +408,98 @@ void sleep_ms(uint32_t ms)
     Sleep(ms);
 }
 
+namespace {
+
+// The time service's status record as the W32Time protocol lays it out (W32TIME_STATUS_INFO),
+// up to the last field read here. Later versions may add fields: its size says how many.
+struct TimeServiceStatus {
+    uint32_t size;
+    uint32_t leap_indicator; // 3: not synchronised
+    uint32_t stratum;
+    int32_t poll_interval;
+    uint32_t reference_id;
+    uint64_t last_sync_ticks; // the tick count, in 100 ns, of the last successful synchronisation
+    int64_t root_delay;       // 100 ns
+    uint64_t root_dispersion; // 100 ns: the service's estimate of its error
+    int32_t clock_precision;
+    wchar_t* source;          // the time source's name
+    int64_t phase_offset;
+};
+using QueryStatus = DWORD(WINAPI*)(const wchar_t* server, TimeServiceStatus** status);
+using BufferFree = void(WINAPI*)(void* buffer);
+
+struct TimeService {
+    QueryStatus query = nullptr;
+    BufferFree free = nullptr;
+};
+
+// w32time.dll from the system's own folder only; where the system has none (Wine), one beside
+// the program (the tests' stand-in), never one from the current folder or PATH.
+const TimeService& time_service()
+{
+    static const TimeService service = [] {
+        TimeService s;
+        const DWORD SEARCH_APPLICATION_DIR = 0x200, SEARCH_SYSTEM32 = 0x800;
+        HMODULE dll = LoadLibraryExW(L"w32time.dll", nullptr, SEARCH_SYSTEM32);
+        if (!dll)
+            dll = LoadLibraryExW(L"w32time.dll", nullptr, SEARCH_APPLICATION_DIR);
+        if (dll) {
+            s.query = reinterpret_cast<QueryStatus>(reinterpret_cast<void*>(GetProcAddress(dll, "W32TimeQueryStatus")));
+            s.free = reinterpret_cast<BufferFree>(reinterpret_cast<void*>(GetProcAddress(dll, "W32TimeBufferFree")));
+        }
+        if (!s.query || !s.free)
+            s = TimeService{};
+        return s;
+    }();
+    return service;
+}
+
+std::string narrow(const wchar_t* text, size_t most)
+{
+    std::string out;
+    if (!text)
+        return out;
+    size_t n = 0;
+    while (n < most && text[n])
+        ++n;
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(n), nullptr, 0, nullptr, nullptr);
+    if (bytes > 0) {
+        out.resize(size_t(bytes));
+        WideCharToMultiByte(CP_UTF8, 0, text, int(n), &out[0], bytes, nullptr, nullptr);
+    }
+    return out;
+}
+
+} // namespace
+
 ClockHealth clock_health()
 {
-    // Windows keeps whether its time service has synchronised the clock to the service
-    // itself; no call here says so.
-    return ClockHealth{ClockHealth::Unknown, 0, 0};
+    const ClockHealth unknown{ClockHealth::Unknown, 0, 0};
+    const TimeService& service = time_service();
+    TimeServiceStatus* status = nullptr;
+    if (!service.query || service.query(nullptr, &status) != 0 || !status)
+        return unknown;
+    // A record smaller than the fields read here is another layout: nothing in it is trusted.
+    const size_t needed = offsetof(TimeServiceStatus, phase_offset) + sizeof status->phase_offset;
+    if (status->size < needed || status->size > 65536) {
+        service.free(status);
+        return unknown;
+    }
+    ClockHealth h{ClockHealth::NotSynchronised, int64_t(status->root_dispersion / 10),
+                  int64_t(status->root_dispersion / 10)};
+    if (status->leap_indicator != 3 && h.maximum_error_us <= CLOCK_ERROR_BOUND_US)
+        h.state = ClockHealth::Synchronised;
+    h.source = device_printable(narrow(status->source, 256));
+    const uint64_t now = GetTickCount64() * 10000;
+    if (status->last_sync_ticks != 0 && status->last_sync_ticks <= now)
+        h.since_sync_s = int64_t((now - status->last_sync_ticks) / 10000000);
+    service.free(status);
+    return h;
 }
 
 bool clock_health_known()
 {
-    return false;
+    return time_service().query != nullptr;
 }
 
 } // namespace platform

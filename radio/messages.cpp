@@ -84,6 +84,18 @@ std::string open_error_text(comport::OpenError why, const std::string& name, int
     return port + " could not be opened" + said + ": unplug the radio's USB cable, plug it back in and try again.";
 }
 
+// "; last synchronised 12 minutes ago from time.windows.com", where the time service says.
+static std::string last_sync_text(const platform::ClockHealth& health)
+{
+    if (health.since_sync_s < 0)
+        return health.source.empty() ? "" : "; time source " + health.source;
+    const int64_t s = health.since_sync_s, m = s / 60, h = m / 60, d = h / 24;
+    auto count = [](int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
+    const std::string ago = s < 60 ? count(s, "second") : m < 60 ? count(m, "minute") : h < 48 ? count(h, "hour")
+                                                                                            : count(d, "day");
+    return "; last synchronised " + ago + " ago" + (health.source.empty() ? "" : " from " + health.source);
+}
+
 std::string clock_health_text(const platform::ClockHealth& health)
 {
     switch (health.state) {
@@ -92,10 +104,10 @@ std::string clock_health_text(const platform::ClockHealth& health)
         char text[96];
         double ms = double(health.estimated_error_us) / 1000.0;
         snprintf(text, sizeof(text), "System clock synchronised, estimated error %.*f ms", ms < 1.0 ? 1 : 0, ms);
-        return text;
+        return text + last_sync_text(health);
     }
     case platform::ClockHealth::NotSynchronised:
-        return "System clock NOT synchronised: the radio would copy a wrong time";
+        return "System clock NOT synchronised: the radio would copy a wrong time" + last_sync_text(health);
     case platform::ClockHealth::Unknown:
         break;
     }
@@ -109,6 +121,9 @@ std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapte
         return has_none + "a program holds it through usbfs, most often the braille service brltty (Ubuntu 22.04's "
                           "takes CH340 adapters); remove it with sudo apt remove brltty, or stop it with sudo "
                           "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
+    if (adapter.why == platform::AdapterWithoutPort::DriverMissing)
+        return has_none + "its driver is missing; install it in Device Manager (it is listed under Other devices "
+                          "with a warning sign), then plug the radio in again.";
     return has_none + "no driver is bound to it; load one with sudo modprobe " + adapter.module +
            ", then plug the radio in again.";
 }

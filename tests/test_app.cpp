@@ -696,30 +696,36 @@ TEST_F(App, WindowsCarryTheMenuEntrysClassAndTheProgramsIcon)
 // once in a notice that stays.
 TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
 {
-    Pty radio;
-    sel_comm_port->add(radio.path().c_str());
-    pick(radio.path());
-    radio.send("K");
+    // Under a name of its own, which goes with the unplug, as a USB adapter's does (a bare
+    // pseudo-terminal's number is soon another test's).
+    Pty line;
+    testsupport::TempDir folder("zorv-dev");
+    const std::string port = folder.path + "/ttyUSB0";
+    ASSERT_EQ(symlink(line.path().c_str(), port.c_str()), 0);
+    sel_comm_port->add(port.c_str());
+    pick(port);
+    line.send("K");
     ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 3));
     ASSERT_FALSE(commswin->visible());
     auto tip_says = [](const std::string& line) {
         const std::string tip = Time_Display->tooltip() ? Time_Display->tooltip() : "";
         return tip.find("\n" + line + "\n") != std::string::npos;
     };
-    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": the radio answered"); }, 2));
+    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + port + ": the radio answered"); }, 2));
 
-    radio.hang_up();
+    line.hang_up();
+    std::filesystem::remove(port);
     ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
-    const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
+    const std::string gone = port + " went away: check the radio's USB cable, then try again.";
     EXPECT_EQ(port_explanation->label(), gone);
     EXPECT_FALSE(radio_session().is_open()) << "the port is let go, so that the radio gets its name back";
-    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
+    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + port + ": went away"); }, 2));
 
     commswin->hide();
     EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait for a second";
     EXPECT_TRUE(infowin->visible());
     // The press tried the port again: what it says is how things are now.
-    EXPECT_EQ(notice_text(), as_sentence(open_error_text(comport::OpenError::Missing, radio.path())));
+    EXPECT_EQ(notice_text(), as_sentence(open_error_text(comport::OpenError::Missing, port)));
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
     EXPECT_TRUE(infowin->visible()) << "a failure stays until the user closes it";
 }

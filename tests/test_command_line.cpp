@@ -188,7 +188,8 @@ TEST_F(CommandLine, TheSystemClocksStateDecidesUnlessForced)
         {"not synchronised, forced", UNSYNCHRONISED, true, false,
          "System clock NOT synchronised: the radio would copy a wrong time; setting the radio all the same, as "
          "--force asks\n"},
-        {"state unknown", UNKNOWN, false, false, "System clock state unknown\n"},
+        // Unknown is no heading on every run.
+        {"state unknown", UNKNOWN, false, false, ""},
     };
     for (const Case& c : cases) {
         testsupport::script_kernel_clock(c.kernel);

@@ -184,6 +184,10 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  ; This user's plug-in watcher: its Run entry goes, and the running one ends before its
+  ; program is deleted. Hidden, as nsExec runs a console program.
+  nsExec::Exec '"$INSTDIR\zorvsetime.com" --auto-set off'
+  Pop $0
   ; While the command line is still there to do it.
   ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "OnPath"
   ${If} $0 == 1

@@ -50,6 +50,12 @@ SETTINGS_KEPT = "%USERPROFILE%\\ubitx.files"
 ANSWERING, SILENT = 5, 6
 # A windowed program under Wine takes some seconds to show its first window.
 START_S = 30
+# The port the watcher's radio appears on, as a driver lists it.
+WATCHED = 7
+SERIALCOMM = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"
+RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+# The watcher's bounds: from the device's word, and from its appearing with no word at all.
+AFTER_WORD_S, AFTER_RESCAN_S = 3.0, 5.0
 
 wine = None
 radios = {}
@@ -132,7 +138,7 @@ def set_clock_in_its_second(test, radio, before=0):
 
 class CrossBuiltTests(unittest.TestCase):
     def test_serial_device_and_wait_tests_pass_under_wine(self):
-        for name in ("test_serial_rules", "test_serial_win", "test_wait_win"):
+        for name in ("test_serial_rules", "test_serial_win", "test_wait_win", "test_device_text"):
             with self.subTest(name):
                 status, out, err = wine.run([os.path.join(WINDOWS_BUILD, "bin", name + ".exe")], timeout=300,
                                             env={"ZORV_COM": f"COM{ANSWERING}"})
@@ -168,8 +174,9 @@ class CommandLine(unittest.TestCase):
                  (("--set-time", "--port", "COM9", "--force"), 1, "COM9"),
                  (("--set-time",), no_port, "--port"),
                  (("--no-such-option",), 2, "--no-such-option"),
-                 # No udev, no systemd.
-                 (("--auto-set", "on", "--port", f"COM{ANSWERING}"), 1, "not available on Windows")]
+                 # A watcher is registered for a COM port only.
+                 (("--auto-set", "on", "--port", "/dev/ttyUSB0"), 1, "takes the radio's COM port on Windows"),
+                 (("--watch",), 2, "--watch needs --port COMn")]
         for args, want, said in cases:
             with self.subTest(args=args):
                 status, out, err = self.run_program(*args)
@@ -189,10 +196,200 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(status, 0)
         for option in ("--set-time", "--port", "--force", "--list-ports", "--version"):
             self.assertIn(option, usage)
-        # Windows does not say whether its clock is synchronised, so nothing is refused for it;
-        # and it has no udev and systemd to set the radio when it is plugged in.
+        # Without its time service (Wine has none) the system does not say whether its clock is
+        # synchronised, so nothing is refused for it; a watcher sets the radio when it is plugged in.
         self.assertNotIn("refused", usage)
-        self.assertNotIn("--auto-set", usage)
+        self.assertIn("--auto-set on", usage)
+        self.assertIn("for this user", usage)
+
+
+def program_dir():
+    """The Windows folder of the programs under test: as installed, or the build's."""
+    return INSTALL_DIR if SETUP else wine.run(["winepath", "-w", os.path.join(WINDOWS_BUILD, "bin")])[1].strip()
+
+
+class TimeService(unittest.TestCase):
+    """The clock's health from the time service, through the tests' stand-in w32time.dll put
+    beside the program (Wine has none), each of its answers in turn."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dll = os.path.join(wine.unix_path(program_dir()), "w32time.dll")
+        shutil.copy(os.path.join(WINDOWS_BUILD, "test-dlls", "w32time.dll"), cls.dll)
+
+    @classmethod
+    def tearDownClass(cls):
+        os.remove(cls.dll)
+
+    def run_program(self, answer, *args):
+        status, out, err = wine.run([program_dir() + "\\zorvsetime.com", *args], timeout=30,
+                                    env={"ZORV_W32TIME": answer})
+        print(f"[{answer}] zorvsetime {' '.join(args)} -> {status}: {(out + err).strip()}")
+        return status, out, err
+
+    def test_each_answer_gives_its_sentence_and_the_gate(self):
+        refused = ("zorvsetime: the system clock is not synchronised, so the radio would copy a wrong time: "
+                   "wait until it is, or give --force to set the radio anyway.\n")
+        synced = ("System clock synchronised, estimated error 12 ms; last synchronised 12 minutes ago from "
+                  "time.example.org,0x9\n")
+        unsynced = "System clock NOT synchronised: the radio would copy a wrong time"
+        cases = [  # answer, --force, status, standard output's first line, standard error
+            ("synchronised", False, 0, synced, ""),
+            ("unsynchronised", False, 1, "", refused),
+            ("unsynchronised", True, 0, unsynced + "; last synchronised 12 minutes ago from time.example.org,0x9; "
+                                       "setting the radio all the same, as --force asks\n", ""),
+            ("large-error", False, 1, "", refused),
+            # No answer, or a record of another layout: unknown, said by nobody on every run.
+            ("failure", False, 0, "Radio clock set to", ""),
+            ("small-size", False, 0, "Radio clock set to", ""),
+        ]
+        radio = radios[ANSWERING]
+        for answer, force, want, first, err_text in cases:
+            with self.subTest(answer=answer, force=force):
+                sets = len(radio.seen("set_clock"))
+                args = ["--set-time", "--port", f"COM{ANSWERING}"] + (["--force"] if force else [])
+                status, out, err = self.run_program(answer, *args)
+                self.assertEqual(status, want, err)
+                # (Wine's QueryDosDevice does not know a linked port, so a refusal under Wine also
+                # says that the port is not there: the refusal is the last line.)
+                self.assertTrue(err.endswith(err_text), err)
+                self.assertTrue(out.startswith(first), out)
+                if want == 0:
+                    set_clock_in_its_second(self, radio, sets)
+                else:
+                    time.sleep(0.5)
+                    self.assertEqual(len(radio.seen("set_clock")), sets, "nothing set on a refused run")
+
+    def test_help_and_status_say_what_the_service_says(self):
+        self.assertIn("refused while the system clock is not synchronised",
+                      self.run_program("synchronised", "--help")[1])
+        self.assertIn("System clock NOT synchronised", self.run_program("unsynchronised", "--auto-set", "status")[1])
+        # Where the service does not answer, the one place that says so.
+        self.assertIn("System clock state unknown.", self.run_program("failure", "--auto-set", "status")[1])
+
+
+class Watcher(unittest.TestCase):
+    """--auto-set on/off/status and the watcher they register, with the radio's port made to
+    appear and go as its driver would: a COM link, and its SERIALCOMM value."""
+
+    def setUp(self):
+        self.radio = None
+        self.addCleanup(self.unplug)
+        self.addCleanup(lambda: self.program("--auto-set", "off"))
+
+    def program(self, *args, timeout=60):
+        status, out, err = wine.run([program_dir() + "\\zorvsetime.com", *args], timeout=timeout)
+        print(f"zorvsetime {' '.join(args)} -> {status}: {(out + err).strip()}")
+        return status, out, err
+
+    def plug(self, word=False):
+        """The radio's adapter plugged in; returns when its port is listed."""
+        self.radio = Radio()
+        wine.link_com(WATCHED, self.radio.path)
+        wine.reg_set(SERIALCOMM, f"\\Device\\TestSerial{WATCHED}", f"COM{WATCHED}")
+        listed = time.time()
+        if word:
+            status, _, _ = wine.run([os.path.join(WINDOWS_BUILD, "bin", "send-devicechange.exe")], timeout=30)
+            self.assertEqual(status, 0, "the watcher's hidden window is there to hear it")
+        return listed
+
+    def unplug(self):
+        wine.reg_delete(SERIALCOMM, f"\\Device\\TestSerial{WATCHED}")
+        link = os.path.join(wine.prefix, "dosdevices", f"com{WATCHED}")
+        if os.path.lexists(link):
+            os.remove(link)
+        if self.radio:
+            self.radio.close()
+            self.radio = None
+
+    def watchers(self):
+        return wine.processes("zorvsetime.exe", "--watch")
+
+    def assert_set_within(self, since, bound, count=1):
+        self.assertTrue(self.radio.wait_for("set_clock", count, bound + 10), self.radio.seen())
+        cat, done = self.radio.seen("cat")[count - 1], self.radio.seen("set_clock")[count - 1]
+        assert_on_the_second(done)
+        print(f"set {done['at'] - since:.2f} s after the port appeared (bound {bound} s)")
+        self.assertLessEqual(done["at"] - since, bound, f"set {done['at'] - since:.2f} s after the port appeared")
+        self.assertLess(cat["at"], done["at"], "the CAT-mode command first")
+
+    def test_a_radio_plugged_in_later_is_set_within_the_bounds(self):
+        status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}")
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"COM{WATCHED} is not there now", out)
+        entry = wine.reg_values(RUN_KEY)["zorvsetime"]
+        self.assertRegex(entry, rf'^"[^"]+\\zorvsetime\.exe" --watch --port COM{WATCHED}$')
+        self.assertTrue(wait_until(lambda: len(self.watchers()) == 1, 10), "the watcher runs from now on")
+        # No word from the system: the rescan finds it.
+        self.assert_set_within(self.plug(), AFTER_RESCAN_S)
+        self.unplug()
+        time.sleep(3)  # seen gone by a rescan
+        # With the device's word.
+        self.assert_set_within(self.plug(word=True), AFTER_WORD_S)
+        # A second watcher for this user ends at once, and the first one goes on.
+        started = time.monotonic()
+        status, _, _ = wine.run([entry.split('"')[1], "--watch", "--port", f"COM{WATCHED}"], timeout=30)
+        self.assertEqual(status, 0)
+        self.assertLess(time.monotonic() - started, 5)
+        self.assertEqual(len(self.watchers()), 1)
+        status, out, _ = self.program("--auto-set", "status")
+        self.assertIn("The watcher is running now.", out)
+        self.assertRegex(out, rf"It last set the radio at \d{{4}}-\d\d-\d\d \d\d:\d\d:\d\d UTC on COM{WATCHED}\.")
+        # Off: no entry, no watcher.
+        status, out, err = self.program("--auto-set", "off")
+        self.assertEqual(status, 0, err)
+        self.assertIn("The watcher has ended.", out)
+        self.assertNotIn("zorvsetime", wine.reg_values(RUN_KEY) or {})
+        self.assertEqual(self.watchers(), [])
+        self.assertEqual(self.program("--auto-set", "off")[1], "No watcher is registered for this user: nothing changed.\n")
+
+    def test_on_sets_a_radio_that_is_there_and_every_sets_it_again(self):
+        self.plug()
+        status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}", "--every", "1")
+        self.assertEqual(status, 0, err)
+        self.assertIn("set again every minute", out)
+        self.assertRegex(out, r"The watcher set the radio at .* UTC on COM7\.")
+        self.assertEqual(len(self.radio.seen("set_clock")), 1)
+        first = self.radio.seen("set_clock")[0]["at"]
+        self.assertTrue(self.radio.wait_for("set_clock", 2, 75), "set again a minute later")
+        again = self.radio.seen("set_clock")[1]
+        assert_on_the_second(again)
+        self.assertAlmostEqual(again["at"] - first, 60, delta=4)
+
+    def test_the_window_holding_the_port_keeps_it(self):
+        self.plug()
+        Home(wine.profile()).save_port(f"COM{WATCHED}")
+        app = wine.start([program_dir() + "\\zorvsetime.exe"])
+        self.addCleanup(end, app)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        self.assertTrue(self.radio.wait_for("cat", 1, 10), "the window connected")
+        time.sleep(1)
+        status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}")
+        self.assertEqual(status, 0, err)
+        self.assertIn(f"window holds COM{WATCHED}", out)
+        # Longer than the watcher's wait between tries: it never opens the port the window holds.
+        time.sleep(25)
+        self.assertEqual(len(self.radio.seen("cat")), 1, self.radio.seen())
+        self.assertFalse(self.radio.seen("unknown"))
+        self.assertEqual(len(self.watchers()), 1)
+        self.assertIn("The watcher is running now.", self.program("--auto-set", "status")[1])
+        xdo.close_window(main)
+        self.assertEqual(app.wait(15), 0)
+
+    def test_status_of_an_entry_whose_program_is_gone(self):
+        wine.reg_set(RUN_KEY, "zorvsetime", '"C:\\Gone\\zorvsetime.exe" --watch --port COM7')
+        status, out, _ = self.program("--auto-set", "status")
+        self.assertEqual(status, 0)
+        self.assertIn("The registered program C:\\Gone\\zorvsetime.exe is no longer there", out)
+        self.assertIn("The watcher is not running now", out)
+
+    def test_bad_ports_are_refused_and_nothing_is_registered(self):
+        for port in ("COM7 --every 1", "\\\\.\\COM7", "/dev/ttyUSB0", "COM0"):
+            with self.subTest(port=port):
+                status, _, err = self.program("--auto-set", "on", "--port", port)
+                self.assertEqual(status, 1)
+                self.assertIn("takes the radio's COM port on Windows", err)
+                self.assertNotIn("zorvsetime", wine.reg_values(RUN_KEY) or {})
 
 
 def pe_subsystem(path):
@@ -432,6 +629,12 @@ class Uninstalled(unittest.TestCase):
     def test_the_silent_uninstall_removes_all_but_the_settings(self):
         prefs = Home(wine.profile()).prefs
         self.assertTrue(os.path.isfile(prefs))
+        entry = wine.reg_values(UNINSTALL_KEY + "\\zorvsetime")
+        # A watcher registered and running, for the uninstaller to end.
+        status, _, err = wine.run([entry["InstallLocation"] + "\\zorvsetime.com", "--auto-set", "on", "--port",
+                                   f"COM{WATCHED}"], timeout=60)
+        self.assertEqual(status, 0, err)
+        self.assertTrue(wait_until(lambda: wine.processes("zorvsetime.exe", "--watch"), 10))
         uninstall_silently(self)
         self.assertFalse(os.path.exists(wine.unix_path(SHORTCUTS + "\\" + PRODUCT + ".lnk")))
         self.assertEqual(uninstall_entries(), [])
@@ -439,6 +642,9 @@ class Uninstalled(unittest.TestCase):
         self.assertEqual(machine_path_raw(), original_path[0], "PATH as it was, byte for byte")
         status, said = zorvsetime_elsewhere()
         self.assertNotEqual(status, 0, said)
+        # The user's watcher went with it.
+        self.assertNotIn("zorvsetime", wine.reg_values(RUN_KEY) or {})
+        self.assertEqual(wine.processes("zorvsetime.exe", "--watch"), [])
 
 
 class LongPath(unittest.TestCase):
@@ -566,10 +772,13 @@ def load_tests(loader, tests, pattern):
     """In this order: the install comes first and the uninstall last."""
     order = [CrossBuiltTests]
     if SETUP:
-        order += [Installed, InstalledCommandLine, InstalledAgain, Uninstalled, LongPath, ByHand]
+        order += [Installed, InstalledCommandLine, TimeService, Watcher, InstalledAgain, Uninstalled, LongPath, ByHand]
     else:
         CommandLine.PROGRAM = os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.exe")
-        order += [CommandLine]
+        order += [CommandLine, TimeService, Watcher]
+    only = os.environ.get("ZORV_WINE_ONLY")  # a developer's run of some classes: "TimeService,Watcher"
+    if only:
+        order = [case for case in order if case.__name__ in only.split(",")]
     suite = unittest.TestSuite()
     for case in order:
         suite.addTests(loader.loadTestsFromTestCase(case))

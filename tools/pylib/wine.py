@@ -148,3 +148,30 @@ class Wine:
         prefix = key.lower().rstrip("\\") + "\\"
         return [line.strip()[len(prefix):] for line in out.splitlines() if line.strip().lower().startswith(prefix)]
 
+
+    def reg_set(self, key, name, data):
+        """Sets a registry string value, as a program (or a driver) would."""
+        status, _, err = self.run(["reg", "add", key, "/v", name, "/d", data, "/f"])
+        if status != 0:
+            raise RuntimeError(f"reg add {key} {name} failed: {err}")
+
+    def reg_delete(self, key, name):
+        """Removes a registry value; harmless when it is not there."""
+        self.run(["reg", "delete", key, "/v", name, "/f"])
+
+    def processes(self, *words):
+        """The process ids of this prefix's Windows programs whose command line holds every
+        one of `words`."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if ("WINEPREFIX=" + self.prefix).encode() + b"\0" not in f.read():
+                        continue
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    line = f.read().replace(b"\0", b" ").decode(errors="replace")
+            except OSError:
+                continue
+            if all(w in line for w in words):
+                found.append(int(pid))
+        return found
