@@ -119,6 +119,10 @@ PortClaim claim_port(const std::string& path, PortRole role);
 // Whether a process of this program in `role` has the port at `path` marked now. Reads
 // the mark only: the port itself is never opened.
 bool port_claimed(const std::string& path, PortRole role);
+// Which device node `path` leads to now, as a text that changes when the node is made again
+// (an adapter unplugged and plugged in, even within a second); "" when there is none, or
+// where the system keeps no such thing (Windows).
+std::string device_node_id(const std::string& path);
 // Of those, the ones that hold the device's lock, from the system's record of locks alone:
 // cheap enough to ask every second. None where the system does not say (Windows).
 std::vector<PortHolder> port_lockers(const std::string& path);

@@ -344,6 +344,14 @@ bool interface_has_tty(const std::string& dir)
 
 } // namespace
 
+std::string device_node_id(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_rdev);
+}
+
 std::vector<PortHolder> port_lockers(const std::string& path)
 {
     std::vector<PortHolder> lockers;

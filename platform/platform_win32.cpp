@@ -109,6 +109,11 @@ std::string serial_port_access_advice(const std::string&)
     return "ask the computer's administrator for access to it";
 }
 
+std::string device_node_id(const std::string&)
+{
+    return "";
+}
+
 std::vector<PortHolder> port_lockers(const std::string&)
 {
     return {};
