@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -97,11 +98,20 @@ enum class PortRole { Window, SetTime };
 class PortClaim {
 public:
     PortClaim() = default;
-    PortClaim(PortClaim&& other) noexcept;
-    PortClaim& operator=(PortClaim&& other) noexcept;
+    PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name)) { other.mark = -1; }
+    PortClaim& operator=(PortClaim&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            mark = other.mark;
+            name = std::move(other.name);
+            other.mark = -1;
+        }
+        return *this;
+    }
     PortClaim(const PortClaim&) = delete;
     PortClaim& operator=(const PortClaim&) = delete;
-    ~PortClaim();
+    ~PortClaim() { release(); }
     bool held() const { return mark != -1; }
 
 private:

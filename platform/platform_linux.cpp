@@ -449,27 +449,6 @@ int open_mark(const std::string& file, bool create)
 
 } // namespace
 
-PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
-{
-    other.mark = -1;
-}
-
-PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        mark = other.mark;
-        name = std::move(other.name);
-        other.mark = -1;
-    }
-    return *this;
-}
-
-PortClaim::~PortClaim()
-{
-    release();
-}
-
 void PortClaim::release()
 {
     if (mark == -1)

@@ -148,27 +148,6 @@ std::string claim_name(const std::string& path, PortRole role)
 
 } // namespace
 
-PortClaim::PortClaim(PortClaim&& other) noexcept : mark(other.mark), name(std::move(other.name))
-{
-    other.mark = -1;
-}
-
-PortClaim& PortClaim::operator=(PortClaim&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        mark = other.mark;
-        name = std::move(other.name);
-        other.mark = -1;
-    }
-    return *this;
-}
-
-PortClaim::~PortClaim()
-{
-    release();
-}
-
 void PortClaim::release()
 {
     if (mark == -1)

@@ -52,8 +52,9 @@ public:
     // The calling thread's priority as it was before take(); nothing when it got none.
     void give_back();
 
-private:
     struct State;
+
+private:
     std::unique_ptr<State> state;
 };
 

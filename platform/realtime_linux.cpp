@@ -3,7 +3,9 @@
 
 #include "platform/realtime.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/capability.h>
 #include <sched.h>
@@ -21,11 +23,16 @@ namespace {
 // The lowest real-time priority: above every normal thread, below any real-time one the
 // system runs (RealtimeKit's own limit is 20).
 constexpr uint32_t PRIORITY = 1;
-// The program's own right is a system call: taken 2 ms ahead, the thread sleeps the rest at
-// it. RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
+// The program's own right is a system call: taken 5 ms ahead (a normal thread's wake-up may
+// come a scheduler tick late on a busy machine), the thread sleeps the rest at it. RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
 // priority, each waiting for a processor on a busy machine.
-constexpr int64_t OWN_RIGHT_LEAD_NS = 2000000;
+constexpr int64_t OWN_RIGHT_LEAD_NS = 5000000;
 constexpr int64_t REALTIME_KIT_LEAD_NS = 20000000;
+// On a slow machine (an emulated one, or one whose bus daemons wait for a busy processor) the
+// answer takes longer: the lead grows with one round trip to RealtimeKit, measured as the wait
+// begins, which is a fraction of what the request takes (the bus, polkit).
+constexpr int64_t ROUND_TRIPS_PER_REQUEST = 10;
+constexpr int64_t REALTIME_KIT_LEAD_MAX_NS = 250000000;
 // SCHED_RESET_ON_FORK, for sched_setattr: nothing the thread starts inherits the policy.
 constexpr uint64_t RESET_ON_FORK = 0x01;
 
@@ -41,6 +48,9 @@ std::string limit_realtime_cpu()
 {
     rlimit now{}, want{rlim_t(REALTIME_CPU_LIMIT_US), rlim_t(REALTIME_CPU_LIMIT_US)};
     if (getrlimit(RLIMIT_RTTIME, &now) == 0) {
+        // Set already, as tight (a service's LimitRTTIME=, whose filter may refuse setrlimit).
+        if (now.rlim_cur <= want.rlim_cur && now.rlim_max <= want.rlim_max)
+            return "";
         if (now.rlim_max != RLIM_INFINITY && now.rlim_max < want.rlim_max)
             want.rlim_max = now.rlim_max;
         if (now.rlim_cur != RLIM_INFINITY && now.rlim_cur < want.rlim_max)
@@ -65,6 +75,16 @@ bool has_own_right()
     return syscall(SYS_capget, &header, data) == 0 && (data[CAP_SYS_NICE / 32].effective & (1u << (CAP_SYS_NICE % 32)));
 }
 
+// The bus's answer when nothing serves RealtimeKit's name and it cannot be started for it:
+// not installed, stopped and masked, or failing to start.
+bool not_running(const sd_bus_error& error)
+{
+    const std::string name = error.name ? error.name : "";
+    return sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
+           sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+           name.rfind("org.freedesktop.DBus.Error.Spawn.", 0) == 0 || name.rfind("org.freedesktop.systemd1.", 0) == 0;
+}
+
 } // namespace
 
 struct RealtimePriority::State {
@@ -72,16 +92,48 @@ struct RealtimePriority::State {
     bool own_right = false;
     sd_bus* bus = nullptr;  // the system bus, to ask RealtimeKit
     int bus_error = 0;      // why it could not be had
+    int64_t kit_lead_ns = REALTIME_KIT_LEAD_NS;
     SchedAttr before;       // the thread's own, for give_back
     bool held = false;      // the policy may have changed: give_back restores it
 };
+
+namespace {
+
+// One round trip to RealtimeKit, as the wait begins: its bound on real-time CPU time, which
+// ours must not pass, and how long the bus takes, from which the request's lead.
+void probe_realtime_kit(RealtimePriority::State& state)
+{
+    sd_bus_set_method_call_timeout(state.bus, 500000);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int64_t most_us = 0;
+    const auto began = std::chrono::steady_clock::now();
+    const int r = sd_bus_get_property_trivial(state.bus, "org.freedesktop.RealtimeKit1", "/org/freedesktop/RealtimeKit1",
+                                              "org.freedesktop.RealtimeKit1", "RTTimeUSecMax", &error, 'x', &most_us);
+    const int64_t took_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count();
+    sd_bus_error_free(&error);
+    if (r < 0)
+        return;
+    state.kit_lead_ns =
+        std::min(REALTIME_KIT_LEAD_MAX_NS, std::max(REALTIME_KIT_LEAD_NS, ROUND_TRIPS_PER_REQUEST * took_ns));
+    rlimit now{};
+    if (most_us > 0 && getrlimit(RLIMIT_RTTIME, &now) == 0 && now.rlim_max > rlim_t(most_us)) {
+        rlimit lower{rlim_t(most_us), rlim_t(most_us)};
+        setrlimit(RLIMIT_RTTIME, &lower);
+    }
+}
+
+} // namespace
 
 RealtimePriority::RealtimePriority() : state(new State)
 {
     state->unlimited = limit_realtime_cpu();
     state->own_right = has_own_right();
-    if (state->unlimited.empty() && !state->own_right)
+    if (state->unlimited.empty() && !state->own_right) {
         state->bus_error = sd_bus_open_system(&state->bus);
+        if (state->bus)
+            probe_realtime_kit(*state);
+    }
 }
 
 RealtimePriority::~RealtimePriority()
@@ -92,7 +144,7 @@ RealtimePriority::~RealtimePriority()
 
 int64_t RealtimePriority::lead_ns() const
 {
-    return state->own_right ? OWN_RIGHT_LEAD_NS : REALTIME_KIT_LEAD_NS;
+    return state->own_right ? OWN_RIGHT_LEAD_NS : state->kit_lead_ns;
 }
 
 PriorityHad RealtimePriority::take(int64_t within_ns)
@@ -136,8 +188,7 @@ PriorityHad RealtimePriority::take(int64_t within_ns)
         had.way = PriorityWay::Normal;
         if (r == -ETIMEDOUT)
             had.why_not = "RealtimeKit did not answer in time";
-        else if (sd_bus_error_has_name(&error, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-                 sd_bus_error_has_name(&error, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+        else if (not_running(error))
             had.why_not = "RealtimeKit is not running";
         else
             had.why_not = std::string("RealtimeKit refused (") + (error.message ? error.message : strerror(-r)) + ")";

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <utility>
 
 #include "platform/platform.h"
@@ -22,6 +23,21 @@ std::string as_sentence(const std::string& why)
     std::string text = why;
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
         text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string output_as_notice(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line, text;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back(); // a console's line end
+        if (line.compare(0, 12, "zorvsetime: ") == 0)
+            line = as_sentence(line.substr(12));
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            text += (text.empty() ? "" : "\n") + printable(line);
+    }
     return text;
 }
 

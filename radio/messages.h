@@ -22,6 +22,10 @@ void report_failure(std::ostream& err, const std::string& why);
 // A failure's reason, written to follow "zorvsetime: ", as a sentence of its own for a
 // window: its first letter in capitals.
 std::string as_sentence(const std::string& why);
+// The command line's output as the window's notice shows it: each line that says something,
+// without report_failure's "zorvsetime: " and begun as a sentence, with control characters
+// shown as escapes.
+std::string output_as_notice(const std::string& output);
 
 // A name from outside (a port path, a file name, an option) as a message can show it on
 // one line: control characters are written as C escapes (\n, \t, \x1b, ...).

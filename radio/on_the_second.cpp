@@ -62,6 +62,8 @@ void wait_and_send(Race& race, bool asks)
         if (now.nsec < until_nsec)
             platform::sleep_until(platform::UtcTime{now.sec, until_nsec});
     }
+    if (!asked) // its sleep ended past the boundary, or another waiter's send came first
+        race.priority = platform::PriorityHad{platform::PriorityWay::Normal, "woke too late to ask for it"};
     if (priority)
         priority->give_back();
 }

@@ -487,6 +487,13 @@ TEST_F(App, SetTimeSaysWhatItSetInANotice)
         const std::string text = notice_text();
         EXPECT_EQ(c.doubtful ? text.substr(0, set.size() + but.size()) : text, c.doubtful ? set + but : set);
         EXPECT_GE(infowin->y(), mainwin->y() + mainwin->h()) << "the main window stays in view";
+        // From the next tick on, the clock's tooltip says how the press's wait had its priority.
+        Process_One_Second_Freq_Update(nullptr);
+        const std::string tip = Time_Display->tooltip() ? Time_Display->tooltip() : "";
+        EXPECT_NE(tip.find(geteuid() == 0 ? "\nThe last press waited for the second at real-time priority (own right)\n"
+                                          : "\nThe last press waited for the second at normal priority: "),
+                  std::string::npos)
+            << tip;
 
         const bool hid = run_until([] { return !infowin->visible(); }, NOTICE_HIDE_MS / 1000.0 + 1.0);
         const double shown_for = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();

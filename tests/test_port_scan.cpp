@@ -36,6 +36,18 @@ protected:
         ASSERT_EQ(symlink(target.c_str(), (dev + "/" + name).c_str()), 0);
     }
 
+    // The ports both listings meet, beside the standard device tree: ttyUSB0 free (the tree's
+    // CH340), ttyACM0 (its Arduino) for a holder to open, ttyS0 a plain file, ttyUSB9 unplugged.
+    void usual_ports(const Pty& free_port, const Pty& held_port)
+    {
+        const std::string plain = dev + "/.plain";
+        std::ofstream(plain) << "x";
+        link("ttyUSB0", free_port.path());
+        link("ttyACM0", held_port.path());
+        link("ttyS0", plain);
+        link("ttyUSB9", "/nonexistent/pts");
+    }
+
     testsupport::TempDir folder{"zorv-scan"};
     const std::string dev = folder.path;
 };
@@ -169,13 +181,8 @@ TEST_F(PortScan, TheListTellsWhyAPortCannotBeUsedAndWhatItIs)
     std::string sys = dev + "/.sys";
     SysfsFixture tree(sys);
     Pty free_port, held_port, empty_slot;
-    std::string plain = dev + "/.plain";
-    std::ofstream(plain) << "x";
-    link("ttyUSB0", free_port.path());
-    link("ttyACM0", held_port.path());
-    link("ttyS0", plain);
+    usual_ports(free_port, held_port);
     link("ttyS4", empty_slot.path()); // opens, but the device tree says no UART is there
-    link("ttyUSB9", "/nonexistent/pts");
     testsupport::HeldElsewhere holder(held_port.path());
     ASSERT_TRUE(holder.held());
 
@@ -295,13 +302,8 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
     std::string sys = dev + "/.sys";
     SysfsFixture tree(sys);
     Pty described, plain_pty, held_port;
-    std::string plain = dev + "/.plain";
-    std::ofstream(plain) << "x";
-    link("ttyUSB0", described.path());
+    usual_ports(described, held_port);
     link("ttyUSB5", plain_pty.path()); // nothing known about it
-    link("ttyACM0", held_port.path());
-    link("ttyS0", plain);
-    link("ttyUSB9", "/nonexistent/pts");
     testsupport::HeldElsewhere holder(held_port.path());
     ASSERT_TRUE(holder.held());
     const std::vector<platform::PortHolder> by = {{holder.pid(), "test_port_scan", true}};

@@ -97,7 +97,14 @@ TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
         GTEST_SKIP() << "needs root: the program's own right";
 
     // The calling thread waiting alone: the same code, and it is there to look at afterwards.
-    Seen alone = press(Waiters::CallerAlone);
+    // A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
+    // time to ask, and says so: the press is tried again then.
+    Seen alone;
+    for (int tries = 0; tries < 3; ++tries) {
+        alone = press(Waiters::CallerAlone);
+        if (alone.got.priority.why_not != "woke too late to ask for it")
+            break;
+    }
     EXPECT_EQ(alone.got.result, OnTheSecond::Sent);
     EXPECT_EQ(alone.got.priority.way, PriorityWay::OwnRight) << alone.got.priority.why_not;
     EXPECT_EQ(alone.policy_at_write & ~SCHED_RESET_ON_FORK, SCHED_FIFO);

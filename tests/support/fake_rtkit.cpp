@@ -86,8 +86,14 @@ int make_thread_realtime(sd_bus_message* m, void*, sd_bus_error* error)
     return sd_bus_reply_method_return(m, "");
 }
 
+int rttime_usec_max(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*)
+{
+    return sd_bus_message_append(reply, "x", int64_t(RTTIME_MAX_US));
+}
+
 const sd_bus_vtable vtable[] = {
     SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("RTTimeUSecMax", "x", rttime_usec_max, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("MakeThreadRealtime", "tu", "", make_thread_realtime, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };

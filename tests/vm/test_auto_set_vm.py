@@ -6,7 +6,9 @@ serial adapters plugged in and out and the simulated radio on the far end of one
 before opting in nothing is sent; `--auto-set on` sets the radio at once, and every plug-in
 after that sets it again, also under another kernel name; a clock not synchronised sends
 nothing until it is; quick replugs end with the radio set; `--every 1` sets it again a minute
-later; `--auto-set off` ends it; purging the package removes the rule.
+later; `--auto-set off` ends it; a user whom RealtimeKit serves waits for the second at a
+real-time priority, and without RealtimeKit says why it did not; purging the package removes
+the rule.
 
 The steps build on each other and run in their order, on one boot. Run by .ci/vm, which
 hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
@@ -145,6 +147,9 @@ class AutoSetOnDebian(unittest.TestCase):
         plugged = self.plug()
         report("plug-in to \"T\"", self.wait_for_set(before + 1)["at"] - plugged)
         self.quiet()
+        # The service's own right to the lowest real-time priority, for the wait's last moments.
+        self.assertIn("Waited for the second at real-time priority (own right)",
+                      self.vm.check("journalctl -q -o cat -u 'zorvsetime-set-time@*' -n 20"))
 
         # Another adapter of the same make takes ttyUSB0 while the radio is out.
         before = len(self.sets())
@@ -228,6 +233,39 @@ class AutoSetOnDebian(unittest.TestCase):
         self.plug()
         self.quiet()
         self.assertEqual(len(self.radio.seen()), before)
+
+    def test_7a_realtimekit_gives_a_user_its_priority_and_its_absence_is_said(self):
+        # A user without a right of its own, whom polkit lets RealtimeKit serve; then with
+        # RealtimeKit stopped and kept from starting on demand.
+        run = "setpriv --reuid ztest --regid ztest --init-groups zorvsetime --set-time --force --port " + RADIO_LINK
+        # polkit already running, as on a desktop: started on demand, its first answer would
+        # come seconds late on this emulated machine.
+        cases = [("systemctl start polkit rtkit-daemon && busctl get-property org.freedesktop.RealtimeKit1 "
+                  "/org/freedesktop/RealtimeKit1 org.freedesktop.RealtimeKit1 RTTimeUSecMax",
+                  r"Waited for the second at real-time priority \(granted by RealtimeKit\)"),
+                 ("systemctl mask --now rtkit-daemon", r"Waited for the second at normal priority: RealtimeKit \S")]
+        try:
+            for setup, said in cases:
+                self.vm.check(setup)
+                if "start" in setup:
+                    # What RealtimeKit's answer takes here, whole commands timed (as ztest, with
+                    # the CPU bound it asks for): a property read, and a grant for busctl itself.
+                    busctl = ("setpriv --reuid ztest --regid ztest --init-groups prlimit --rttime=100000 sh -c 'exec "
+                              "busctl {} org.freedesktop.RealtimeKit1 /org/freedesktop/RealtimeKit1 "
+                              "org.freedesktop.RealtimeKit1 {}' >/dev/null")
+                    for what, verb, member in (("a property read", "get-property", "RTTimeUSecMax"),
+                                               ("a grant", "call", "MakeThreadRealtime tu $$ 1")):
+                        ms = self.vm.check("s=$(date +%s%N); " + busctl.format(verb, member) +
+                                           "; echo $(( ($(date +%s%N) - s) / 1000000 ))")
+                        report("RealtimeKit, %s by busctl, the whole command" % what, float(ms.strip()) / 1000)
+                before = len(self.sets())
+                status, out = self.vm.run(run)
+                self.assertEqual(status, 0, out)
+                self.assertRegex(out, said)
+                self.assertEqual(out.count("priority"), 1, out)
+                self.wait_for_set(before + 1, 30)
+        finally:
+            self.vm.run("systemctl unmask rtkit-daemon")
 
     def test_8_purge_removes_the_rule(self):
         status, out = self.auto_set("on --port %s --every 5" % RADIO_LINK)
