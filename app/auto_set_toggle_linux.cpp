@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
