@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,20 +86,6 @@ std::string sudo_command(bool on, const std::string& port)
     return std::string("sudo zorvsetime --auto-set ") + (on ? "on" : "off") + " --port " + printable(port);
 }
 
-// The lines a person reads: the program's own without its "zorvsetime: " prefix, each a sentence.
-std::string as_notice(const std::string& output)
-{
-    std::istringstream in(output);
-    std::string line, text;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 12, "zorvsetime: ") == 0)
-            line = as_sentence(line.substr(12));
-        if (line.find_first_not_of(" \t\r") != std::string::npos)
-            text += (text.empty() ? "" : "\n") + printable(line);
-    }
-    return text;
-}
-
 } // namespace
 
 Toggle_Result toggle_result(bool on, const std::string& port, int status, const std::string& output)
@@ -119,7 +104,7 @@ Toggle_Result toggle_result(bool on, const std::string& port, int status, const 
         return {false, "The administrator's consent was refused, so nothing was changed" + instead};
     if (status == 126)
         return {false, "The password dialog was dismissed, so nothing was changed" + instead};
-    const std::string said = as_notice(output);
+    const std::string said = output_as_notice(output);
     if (status == 0)
         return {true, said.empty() ? std::string(on ? "The radio is set whenever it is plugged in."
                                                     : "The radio is no longer set when it is plugged in.")

@@ -17,24 +17,11 @@ namespace {
 
 bool busy = false;
 
-std::string as_notice(const std::string& output)
-{
-    std::istringstream in(output);
-    std::string line, text;
-    while (std::getline(in, line)) {
-        if (line.compare(0, 12, "zorvsetime: ") == 0)
-            line = as_sentence(line.substr(12));
-        if (!line.empty())
-            text += (text.empty() ? "" : "\n") + line;
-    }
-    return text;
-}
-
 } // namespace
 
 Toggle_Result toggle_result(bool, const std::string&, int status, const std::string& output)
 {
-    return {status == 0, as_notice(output)};
+    return {status == 0, output_as_notice(output)};
 }
 
 bool auto_set_toggle_running()

@@ -56,3 +56,11 @@ endif()
 set(ZORV_BINDIR ${CMAKE_INSTALL_FULL_BINDIR})
 configure_file(data/zorvsetime-set-time@.service.in ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service DESTINATION ${ZORV_SYSTEMD_UNIT_DIR})
+
+# The polkit action that lets the window run `zorvsetime --auto-set` as root after an
+# administrator's consent (pkexec): this program's path, and --auto-set as its first argument,
+# whatever follows (on or off, the port). polkit drops a file with a comment outside its root
+# element, so the file has none (.reuse/dep5 gives its licence).
+configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "cli/auto_set.h"
+#include "tests/support/auto_set_lines.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -26,16 +27,10 @@ const std::vector<std::string> PING = {"udevadm", "control", "--ping"};
 
 namespace {
 
-const std::string FTDI_PATH = "pci-0000:00:14.0-usb-0:3:1.0";
-const std::string CH340_PATH = "pci-0000:00:14.0-usb-0:1:1.0";
-const std::string FTDI_LINE =
-    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"0403\", ENV{ID_MODEL_ID}==\"6001\", "
-    "ENV{ID_SERIAL_SHORT}==\"A50285BI\", ENV{ID_USB_INTERFACE_NUM}==\"00\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", "
-    "TAG+=\"systemd\", ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
-const std::string CH340_LINE =
-    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"1a86\", ENV{ID_MODEL_ID}==\"7523\", "
-    "ENV{ID_PATH}==\"" + CH340_PATH + "\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", TAG+=\"systemd\", "
-    "ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
+using testsupport::CH340_LINE;
+using testsupport::CH340_PATH;
+using testsupport::FTDI_LINE;
+using testsupport::FTDI_PATH;
 
 std::string read(const std::string& path)
 {

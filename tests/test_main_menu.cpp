@@ -22,6 +22,7 @@
 #include "app/auto_set_toggle.h"
 #include "app/main_menu.h"
 #include "cli/auto_set.h"
+#include "tests/support/auto_set_lines.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/gui_env.h"
 #include "tests/support/sysfs_fixture.h"
@@ -32,14 +33,8 @@ using testsupport::SysfsFixture;
 
 namespace {
 
-const std::string FTDI_LINE =
-    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"0403\", ENV{ID_MODEL_ID}==\"6001\", "
-    "ENV{ID_SERIAL_SHORT}==\"A50285BI\", ENV{ID_USB_INTERFACE_NUM}==\"00\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", "
-    "TAG+=\"systemd\", ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
-const std::string CH340_LINE =
-    "ACTION!=\"remove\", SUBSYSTEM==\"tty\", ENV{ID_VENDOR_ID}==\"1a86\", ENV{ID_MODEL_ID}==\"7523\", "
-    "ENV{ID_PATH}==\"pci-0000:00:14.0-usb-0:1:1.0\", ENV{ID_MM_DEVICE_IGNORE}=\"1\", TAG+=\"systemd\", "
-    "ENV{SYSTEMD_WANTS}+=\"zorvsetime-set-time@%k.service\"";
+using testsupport::CH340_LINE;
+using testsupport::FTDI_LINE;
 
 // What the stand-in menu saw, and what it picks.
 struct Shown {

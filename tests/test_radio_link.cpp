@@ -191,6 +191,20 @@ TEST(RadioLinkTexts, NamesAreShownOnOneLine)
     }
 }
 
+// The command line's lines, shown in the window's notice: sentences without the program's
+// prefix, blank lines dropped, nothing that could reach the terminal's controls.
+TEST(RadioLinkTexts, OutputBecomesANotice)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"zorvsetime: the rule stays.\n", "The rule stays."},
+        {"Registered.\r\n\n  \nzorvsetime: no radio answered.\n", "Registered.\nNo radio answered."},
+        {"zorvsetime: bad \x1b[2J name\n", "Bad \\x1b[2J name"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(output_as_notice(c.first), c.second) << c.first;
+}
+
 // Waits are said in seconds as a person says them, not cut to whole ones.
 TEST(RadioLinkTexts, SpansOfTimeInSeconds)
 {

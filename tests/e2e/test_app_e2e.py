@@ -5,9 +5,11 @@
 The program runs with a private /dev where the radio's port is its only serial port."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -15,9 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xdo  # noqa: E402
 from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
                      INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
-                     RADIO_PORT_NAME, SET_TIME, SOURCE, VERSION, App, Home, Radio, WindowManager,
+                     RADIO_PORT_NAME, SET_TIME, SETTINGS_HEADER, SOURCE, VERSION, App, Home, Radio, WindowManager,
                      assert_on_the_second, port_state, run_tests, start_early_in_a_second, stop_and_continue,
-                     wait_until)
+                     usb_sysfs, wait_until)
 
 # What the notice adds to the time set when this computer's clock is not synchronised.
 UNSYNCHRONISED = (", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
@@ -121,14 +123,15 @@ class AppTest(unittest.TestCase):
                         "the port window says the port went away")
         xdo.click(ports, *CLOSE_PORTS)
         self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
-        # A press says it too, at once, in a notice that stays.
+        # A press tries the port again, at once, and says how things are now in a notice that stays.
         xdo.click(main, *SET_TIME)
         info = xdo.find_window(INFO_TITLE, 5)
         xdo.wait_drawn(info)
         picture = xdo.pixels(info, *NOTICE)
         time.sleep(NOTICE_HIDE + 0.5)
         self.assertTrue(xdo.titled(INFO_TITLE), "a failure stays until the user closes it")
-        self.assertTrue(picture == self.notice_picture(gone), f"the notice does not say {gone!r}")
+        missing = f"{RADIO_PORT} is not there: plug in the radio's USB cable, or choose another port."
+        self.assertTrue(picture == self.notice_picture(missing), f"the notice does not say {missing!r}")
         # Still responsive: it closes as usual.
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -170,7 +173,25 @@ class AppTest(unittest.TestCase):
                     app.kill()
                 # And in one line, as the command line says its failures.
                 self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER))
+                if home == taken:
+                    self.assertIn(f"{os.path.join(taken, DATA_FOLDER)} is a plain file, not a folder", app.errors(),
+                                  "said as what it is, not as a home-folder problem")
         self.assertFalse(os.path.exists(os.path.dirname(missing)), "nothing was made for the missing home")
+
+    def test_a_damaged_settings_file_is_said(self):
+        # A group line the toolkit's reader would crash on: set aside, and said where the user looks.
+        os.makedirs(self.home.data, exist_ok=True)
+        with open(self.home.prefs, "w") as f:
+            f.write(SETTINGS_HEADER + "[serial]\nserial_port:/dev/ttyUSB0\n")
+        self.app = App(self.home.path)
+        ports = xdo.find_window(PORTS_TITLE, 15)
+        kept = self.home.prefs + ".bad"
+        said = (f"The settings file was damaged, so it is kept as {kept} and no port is chosen: pick the radio's "
+                "port from the list.")
+        expected = self.explanation_picture(said)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        f"the port window does not say {said!r}")
+        self.assertTrue(os.path.exists(kept))
 
     def test_no_display_says_where_the_command_line_is(self):
         app = App(self.home.path, capture_errors=True, environ={"DISPLAY": None})
@@ -261,6 +282,59 @@ class AppTest(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
         self.assertFalse(self.radio.seen(), "nothing reached the radio")
         self.assertFalse(xdo.titled(INFO_TITLE), "nothing else was said")
+
+    def test_the_menus_plug_in_item_asks_pkexec_for_what_the_rule_file_lacks(self):
+        rules = "/etc/udev/rules.d"
+        if not os.path.isdir(rules):
+            self.skipTest(rules + " is not on this machine, so no test folder can stand in for it")
+        work = tempfile.mkdtemp(prefix="zorv-menu-e2e-")
+        self.addCleanup(shutil.rmtree, work, True)
+        sysfs, own_rules, bin_dir = (os.path.join(work, d) for d in ("sys", "rules", "bin"))
+        usb_sysfs(sysfs)  # the radio's CH340 as ttyUSB0, with a serial number to match
+        with open(os.path.join(sysfs, "devices/pci0000:00/0000:00:14.0/usb1/1-1/serial"), "w") as f:
+            f.write("ZORV1\n")
+        os.makedirs(own_rules)
+        os.makedirs(bin_dir)
+        # The stand-in pkexec records its arguments and agrees.
+        asked = os.path.join(work, "asked")
+        with open(os.path.join(bin_dir, "pkexec"), "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\necho 'Rule written.'\n" % asked)
+        os.chmod(os.path.join(bin_dir, "pkexec"), 0o755)
+        line = ('ACTION!="remove", SUBSYSTEM=="tty", ENV{ID_VENDOR_ID}=="1a86", ENV{ID_MODEL_ID}=="7523", '
+                'ENV{ID_SERIAL_SHORT}=="ZORV1", ENV{ID_MM_DEVICE_IGNORE}="1", TAG+="systemd", '
+                'ENV{SYSTEMD_WANTS}+="zorvsetime-set-time@%k.service"\n')
+        self.radio = Radio()
+        self.home.save_port(RADIO_PORT)
+        self.app = App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path}, sysfs=sysfs,
+                       folders={own_rules: rules}, environ={"PATH": bin_dir + ":" + os.environ["PATH"]},
+                       clock="synchronised")
+        main = xdo.find_window(MAIN_TITLE, 15)
+        time.sleep(1.5)  # connected: the connecting notice is gone
+
+        def pick_the_plug_in_item():
+            xdo.focus(main)
+            xdo.key("shift+F10")
+            time.sleep(0.5)
+            xdo.key("Down", "Down", "Return")
+
+        # Not chosen: ticking it asks for on, and the window sets the radio it holds; chosen (a
+        # rule recorded for this adapter): off.
+        for rule, action in (("", "on"), (line, "off")):
+            with self.subTest(action):
+                with open(os.path.join(own_rules, "70-zorvsetime.rules"), "w") as f:
+                    f.write(rule)
+                if os.path.exists(asked):
+                    os.remove(asked)
+                pick_the_plug_in_item()
+                self.assertTrue(wait_until(lambda: os.path.exists(asked), 10), "pkexec was never run")
+                time.sleep(0.3)
+                with open(asked) as f:
+                    args = f.read().split("\n")[:-1]
+                self.assertEqual(args[1:], ["--auto-set", action, "--port", RADIO_PORT])
+                self.assertTrue(os.path.samefile(args[0], os.path.join(BIN, "zorvsetime")), args[0])
+                if action == "on":  # the window holds the port, so the radio is the window's to set
+                    self.assertTrue(self.radio.wait_for("set_clock", 1, 10), "the window set the radio")
+        self.assertTrue(self.app.running(), "the window lives on")
 
     def test_a_desktop_citizen_under_a_window_manager(self):
         with WindowManager():

@@ -40,6 +40,13 @@ UNPRIVILEGED = 4242  # a user and group of no one's, for the runs as root
 NO_USER_NAMESPACE = 120  # without_user_namespaces could not make the namespace it needs
 
 
+def remove_chroot(root):
+    """Removes a chroot folder, unless something is still mounted in it: never delete through
+    a mount into the machine's own files."""
+    if not any(os.path.ismount(os.path.join(root, d)) for d in ("usr", "etc", "proc", "dev")):
+        shutil.rmtree(root, True)
+
+
 def skip_or_fail(test, why):
     """Skips a case that this machine cannot run (a chroot refuses user namespaces); under
     CI, which has the rights, that would only hide a fault."""
@@ -170,6 +177,38 @@ class SandboxTest(unittest.TestCase):
             skip_or_fail(self, "no user namespace can be made here (a chroot refuses them) to take the rights away in")
         self.assertEqual(code, SKIP)
         self.assertFalse(os.path.exists(marker), "the command must not run on the machine's /dev")
+
+    def test_in_a_chroot_it_covers_the_chroots_own_dev(self):
+        # A chroot's "/" is a folder, not a mount: the private /dev goes over the chroot's
+        # bound /dev, or, where /dev is a plain folder, nothing runs and the sandbox says why.
+        if os.getuid() != 0:
+            self.skipTest("making a chroot needs root")
+        # In a mount namespace of its own, so that nothing of the chroot outlives the test.
+        make = """
+            set -e
+            root=$1
+            for d in usr etc; do mkdir "$root/$d"; mount --rbind "/$d" "$root/$d"; done
+            for l in bin lib lib64 sbin; do if [ -L "/$l" ]; then ln -s "usr/$l" "$root/$l"; fi; done
+            mkdir "$root/proc" "$root/tmp" "$root/dev"
+            mount -t proc proc "$root/proc"
+            if [ "$2" = bound ]; then mount --rbind /dev "$root/dev"; fi
+            exec chroot "$root" /usr/bin/python3 /sandbox -- sh -c 'ls -A /dev | tr "\\n" " "'
+        """
+        for dev in ("bound", "plain"):
+            with self.subTest(dev):
+                root = tempfile.mkdtemp(prefix="zorv-chroot-")
+                self.addCleanup(remove_chroot, root)
+                shutil.copy(SANDBOX, os.path.join(root, "sandbox"))
+                done = subprocess.run(["unshare", "-m", "--propagation", "private", "sh", "-c", make, "sh", root, dev],
+                                      capture_output=True, text=True, timeout=60)
+                if dev == "bound":
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(set(done.stdout.split()), EXPECTED, "only the basic nodes")
+                else:
+                    self.assertEqual(done.returncode, SKIP, done.stderr)
+                    self.assertIn("/ is not a mount point here (a chroot), and neither is /dev: bind the machine's "
+                                  "/dev into the chroot", done.stderr)
+                    self.assertEqual(done.stdout, "", "the command must not run on the chroot's own /dev")
 
     def test_a_folder_stands_in_for_sys(self):
         tree = tempfile.mkdtemp(prefix="zorv-sys-")

@@ -7,8 +7,8 @@ before opting in nothing is sent; `--auto-set on` sets the radio at once, and ev
 after that sets it again, also under another kernel name; a clock not synchronised sends
 nothing until it is; quick replugs end with the radio set; `--every 1` sets it again a minute
 later; `--auto-set off` ends it; a user whom RealtimeKit serves waits for the second at a
-real-time priority, and without RealtimeKit says why it did not; purging the package removes
-the rule.
+real-time priority, and without RealtimeKit says why it did not; pkexec, as the window runs it,
+writes the rule only when polkit lets it through; purging the package removes the rule.
 
 The steps build on each other and run in their order, on one boot. Run by .ci/vm, which
 hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
@@ -266,6 +266,53 @@ class AutoSetOnDebian(unittest.TestCase):
                 self.wait_for_set(before + 1, 30)
         finally:
             self.vm.run("systemctl unmask rtkit-daemon")
+
+    def test_7b_the_window_s_way_through_polkit(self):
+        """pkexec as the window runs it, against the real polkit and the package's action."""
+        action = "invalid.example.zorvsetime.auto-set"
+        self.assertIn("auth_admin_keep", self.vm.check("pkaction --verbose --action-id " + action))
+        for user in ("zorvyes", "zorvno"):
+            self.vm.check("id %s >/dev/null 2>&1 || useradd -M %s" % (user, user))
+        # What an administrator's consent stands for: a rule that lets zorvyes through for the
+        # package's action alone, and refuses zorvno.
+        rule = ["polkit.addRule(function(action, subject) {",
+                "  if (action.id == '%s' && subject.user == 'zorvyes') return polkit.Result.YES;" % action,
+                "  if (subject.user == 'zorvno') return polkit.Result.NO;",
+                "});"]
+        self.vm.check("printf '%%s\\n' %s > /etc/polkit-1/rules.d/50-zorv-ci.rules"
+                      % " ".join('"%s"' % line for line in rule))
+        # No controlling terminal, as for a desktop program: pkexec cannot fall back to asking
+        # for a password on the driver's own console.
+        as_user = "setsid -w runuser -u %s -- pkexec /usr/bin/zorvsetime "
+        as_window = as_user + "--auto-set on --port " + RADIO_LINK
+
+        # Refused: pkexec's 127, and nothing written.
+        status, out = self.vm.run(as_window % "zorvno" + " </dev/null")
+        self.assertEqual(status, 127, out)
+        self.assertIn("Not authorized", out)
+        self.vm.check("! test -e " + RULES)
+        # The action is for --auto-set alone: any other first argument is pkexec's own action,
+        # which the rule does not let through.
+        status, out = self.vm.run(as_user % "zorvyes" + "--version </dev/null")
+        self.assertEqual(status, 127, out)
+
+        # Let through: the rule written, the radio set now, and again at the next plug-in.
+        before = len(self.sets())
+        status, out = self.vm.run(as_window % "zorvyes" + " </dev/null")
+        self.assertEqual(status, 0, out)
+        self.assertIn("Rule written to " + RULES, out)
+        self.wait_for_set(before + 1, 10)
+        self.quiet()  # the replayed event's run may set it once more
+        after_on = len(self.sets())
+        self.unplug()
+        plugged = self.plug()
+        report("polkit's on, plug-in to \"T\"", self.wait_for_set(after_on + 1)["at"] - plugged)
+        self.quiet()
+        status, out = self.vm.run(as_user % "zorvyes" + "--auto-set off --port %s </dev/null" % RADIO_LINK)
+        self.assertEqual(status, 0, out)
+        self.vm.check("! test -e " + RULES)
+        self.vm.check("rm /etc/polkit-1/rules.d/50-zorv-ci.rules")
+        self.quiet()
 
     def test_8_purge_removes_the_rule(self):
         status, out = self.auto_set("on --port %s --every 5" % RADIO_LINK)

@@ -37,6 +37,14 @@ def load(folder, kind):
 
 
 class Manifest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The schemas are an input of the check, like FLTK's source of the build: without them
+        # the check says so in one line and is left out.
+        status, said = validate(os.path.join(DIST, "winget"))
+        if status == 3:
+            raise unittest.SkipTest(said.strip())
+
     def setUp(self):
         self.setup = glob.glob(os.path.join(DIST, "zorvsetime-*-win64-setup.exe"))[0]
         self.version = os.path.basename(self.setup).split("-")[1]

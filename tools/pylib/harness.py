@@ -192,14 +192,17 @@ class Radio(Program):
         self.proc.stdout.close()
 
 
-def in_sandbox(argv, ports=None, sysfs=None):
-    """argv run with a private /dev that holds only these ports ({name: path}), and with the
-    folder sysfs, when given, as its /sys."""
+def in_sandbox(argv, ports=None, sysfs=None, folders=None):
+    """argv run with a private /dev that holds only these ports ({name: path}), with the
+    folder sysfs, when given, as its /sys, and each folder of `folders` ({test's folder: the
+    system's}) in place of the system's."""
     binds = []
     for name, path in (ports or {}).items():
         binds += ["--port", f"{name}={path}"]
     if sysfs:
         binds += ["--sys", sysfs]
+    for folder, target in (folders or {}).items():
+        binds += ["--bind", f"{folder}={target}"]
     # Through this interpreter: a python3 found on PATH may be a slow wrapper.
     return [sys.executable, SANDBOX, *binds, "--", *argv]
 
@@ -367,10 +370,11 @@ class App:
     """The real program (the build's, or the command line `program`), in a private /dev
     holding only the given ports ({name: path}), with HOME set to a folder of the caller's own.
     clock: the kernel's clock state it sees (kernel_clock_env), the machine's own when None.
-    environ: more environment variables, each removed where its value is None."""
+    environ: more environment variables, each removed where its value is None. sysfs and
+    folders: as in_sandbox takes them."""
 
     def __init__(self, home, env_home=True, ports=None, capture_errors=False, program=None, clock=None,
-                 environ=None):
+                 environ=None, sysfs=None, folders=None):
         env = dict(os.environ)
         if env_home is True:
             env["HOME"] = home
@@ -388,8 +392,8 @@ class App:
         # A file, not a pipe: nothing reads it while the program runs.
         self._errors = tempfile.TemporaryFile(mode="w+") if capture_errors else None
         # The sandbox execs the program: this is the program's own process.
-        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports), env=env,
-                                     stderr=self._errors)
+        self.proc = subprocess.Popen(in_sandbox(program or [os.path.join(BIN, "zorvsetime")], ports, sysfs, folders),
+                                     env=env, stderr=self._errors)
 
     def wait(self, timeout=10):
         return self.proc.wait(timeout)
