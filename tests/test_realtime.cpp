@@ -91,20 +91,26 @@ Seen press(Waiters who)
     return seen;
 }
 
+// A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
+// time to ask, and says so: the press is tried again then, a few times.
+Seen press_that_asks(Waiters who)
+{
+    Seen seen;
+    for (int tries = 0; tries < 5; ++tries) {
+        seen = press(who);
+        if (seen.got.priority.why_not != "woke too late to ask for it")
+            break;
+    }
+    return seen;
+}
+
 TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: the program's own right";
 
     // The calling thread waiting alone: the same code, and it is there to look at afterwards.
-    // A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
-    // time to ask, and says so: the press is tried again then.
-    Seen alone;
-    for (int tries = 0; tries < 3; ++tries) {
-        alone = press(Waiters::CallerAlone);
-        if (alone.got.priority.why_not != "woke too late to ask for it")
-            break;
-    }
+    Seen alone = press_that_asks(Waiters::CallerAlone);
     EXPECT_EQ(alone.got.result, OnTheSecond::Sent);
     EXPECT_EQ(alone.got.priority.way, PriorityWay::OwnRight) << alone.got.priority.why_not;
     EXPECT_EQ(alone.policy_at_write & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
@@ -117,7 +123,7 @@ TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
     // The program's waiters: the one that writes is the only real-time thread, and none is
     // left at it afterwards.
     for (int i = 0; i < 2; ++i) {
-        Seen prompt = press(Waiters::Prompt);
+        Seen prompt = press_that_asks(Waiters::Prompt);
         EXPECT_EQ(prompt.got.result, OnTheSecond::Sent);
         EXPECT_EQ(prompt.got.priority.way, PriorityWay::OwnRight);
         EXPECT_EQ(prompt.real_time_at_write, std::vector<pid_t>{prompt.writer});
