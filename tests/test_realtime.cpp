@@ -93,12 +93,15 @@ Seen press(Waiters who)
 
 // A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
 // time to ask, and says so: the press is tried again then, a few times.
-Seen press_that_asks(Waiters who)
+// So can an answer from RealtimeKit that the busy machine held back past the lead, where one
+// comes (`answers`).
+Seen press_that_asks(Waiters who, bool answers = true)
 {
     Seen seen;
     for (int tries = 0; tries < 5; ++tries) {
         seen = press(who);
-        if (seen.got.priority.why_not != "woke too late to ask for it")
+        const std::string& why = seen.got.priority.why_not;
+        if (why != "woke too late to ask for it" && !(answers && why == "RealtimeKit did not answer in time"))
             break;
     }
     return seen;
@@ -210,7 +213,7 @@ private:
 // In a child process as a user without the right (nobody, RLIMIT_RTPRIO 0), with `bus` as
 // the system bus: two presses, the caller alone and the program's waiters, told back as one
 // line.
-std::string press_without_right(const std::string& bus)
+std::string press_without_right(const std::string& bus, bool answers)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -226,8 +229,8 @@ std::string press_without_right(const std::string& bus)
         if (!dropped) {
             told << "could not drop the right";
         } else {
-            const Seen alone = press(Waiters::CallerAlone);
-            const Seen prompt = press(Waiters::Prompt);
+            const Seen alone = press_that_asks(Waiters::CallerAlone, answers);
+            const Seen prompt = press_that_asks(Waiters::Prompt, answers);
             told << (alone.got.result == OnTheSecond::Sent && prompt.got.result == OnTheSecond::Sent ? "sent" : "NOT sent")
                  << "|" << priority_text(alone.got.priority) << "|" << (real_time(alone.policy_at_write) ? "rt" : "normal")
                  << "|" << (real_time(alone.policy_after) ? "rt" : "normal") << "|" << priority_text(prompt.got.priority)
@@ -279,7 +282,8 @@ TEST(RealtimeWithoutRight, RealtimeKitAskedAfterTheLimitAndAnyRefusalSaidInOneLi
     for (const Case& c : cases) {
         PrivateBus bus(c.rtkit);
         const std::string told =
-            press_without_right(c.bus ? bus.address : "unix:path=" + bus.dir.path + "/no-bus");
+            press_without_right(c.bus ? bus.address : "unix:path=" + bus.dir.path + "/no-bus",
+                                c.rtkit && std::string(c.rtkit) != "silent");
         EXPECT_EQ(told, "sent|" + c.said + "|" + c.at_write + "|normal|" + c.said + "|" + c.real_time_threads)
             << c.what;
         if (c.rtkit) {
@@ -293,7 +297,7 @@ TEST(RealtimeWithoutRight, RealtimeKitAskedAfterTheLimitAndAnyRefusalSaidInOneLi
                     EXPECT_NE(line.find(" priority 1 rttime " + limit + "/" + limit), std::string::npos)
                         << c.what << ": " << line;
                 }
-            EXPECT_EQ(asked, 2) << c.what;
+            EXPECT_GE(asked, 2) << c.what << ": once a press, again for a press tried again";
         }
     }
 }
