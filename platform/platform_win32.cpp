@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <windows.h>
 #include <timeapi.h>
@@ -456,7 +457,9 @@ std::string narrow(const wchar_t* text, size_t most)
 
 } // namespace
 
-ClockHealth clock_health()
+namespace {
+
+ClockHealth ask_time_service()
 {
     const ClockHealth unknown{ClockHealth::Unknown, 0, 0};
     const TimeService& service = time_service();
@@ -478,6 +481,28 @@ ClockHealth clock_health()
     if (status->last_sync_ticks != 0 && status->last_sync_ticks <= now)
         h.since_sync_s = int64_t((now - status->last_sync_ticks) / 10000000);
     service.free(status);
+    return h;
+}
+
+} // namespace
+
+ClockHealth clock_health()
+{
+    // The service is asked over RPC; the window asks every second. Its answer changes slowly,
+    // so one is kept for a few seconds, its age carried forward.
+    const ULONGLONG KEEP_MS = 5000;
+    static std::mutex lock;
+    static ULONGLONG asked = 0;
+    static ClockHealth kept{ClockHealth::Unknown, 0, 0};
+    std::lock_guard<std::mutex> hold(lock);
+    const ULONGLONG now = GetTickCount64();
+    if (asked == 0 || now - asked >= KEEP_MS) {
+        kept = ask_time_service();
+        asked = now;
+    }
+    ClockHealth h = kept;
+    if (h.since_sync_s >= 0)
+        h.since_sync_s += int64_t((now - asked) / 1000);
     return h;
 }
 
