@@ -46,9 +46,10 @@ int main(int argc, char** argv)
 
     // Without the data folder there is nowhere to keep the settings: the program ends at once.
     if (!check_homedir()) {
+        const std::string why = data_folder_failure_text(); // before HOME is pointed away
         // The toolkit would make its own settings' folders there, the missing home included.
         platform::keep_out_of_home();
-        Show_Failure(no_data_folder_text(DATA_FOLDER_NAME));
+        Show_Failure(why);
         return 1;
     }
     progstatus.loadLastState();
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     make_windows();
     Waiting_for_Response = 1;
     init_port_combos();
+    platform::PortEvents port_events(Ports_Changed);
+    watch_port_events(port_events);
     ubitx_init_widgets();
     ubitx_init_colors();
     Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);

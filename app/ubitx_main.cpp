@@ -10,6 +10,7 @@
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,9 @@ static std::vector<PortFound> ports_found;
 
 // Where the start-up scan looked, for the stable name of a pick and the plug-in set's record.
 static std::string scan_dir, scan_sysroot, scan_udev_data;
+
+// The second the radio's clock was last set to, for the clock's tooltip; 0 before any.
+static time_t last_set_second = 0;
 
 // The window's radio session: main's, or a test's.
 static RadioSession* radio = nullptr;
@@ -138,7 +142,12 @@ void Process_One_Second_Freq_Update(void*)
         open_comms_dialog();
     // A plug-in set's radio waits for a synchronised clock, as the service does.
     Auto_Set_Time_CB();
-    // The chosen port missing, gone or held: connect again once it is back and free.
+    // A list kept fresh while it is in view, or while the chosen port is away: containers, a
+    // test's private /dev and Wine send no device events. The chosen port missing, gone or
+    // held: connect again once it is back and free.
+    const bool away = progstatus.serial_port != "NONE" && (!radio->is_open() || radio->answer_state() == Answer::PortGone);
+    if (commswin->shown() || away)
+        refresh_port_list();
     if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
         Reconnect_Chosen_Port();
 
@@ -151,7 +160,9 @@ void Process_One_Second_Freq_Update(void*)
              "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
              "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
-             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure())).c_str(),
+             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()) +
+                        last_set_text(last_set_second))
+                 .c_str(),
              label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
@@ -273,6 +284,9 @@ void ubitx_init_widgets()
     init_comm_port();
 }
 
+// A press waiting for the radio: its port opened again, or the CAT-mode command sent again.
+static bool press_waiting = false;
+
 // A connection the window made by itself, the chosen port being back: no connecting notice,
 // and its end says "Connected to ..." instead.
 static bool quiet_attempt = false;
@@ -286,6 +300,7 @@ void init_comm_port()
     auto_set_due = false;
     auto_set_preface.clear();
     quiet_attempt = false;
+    press_waiting = false; // a new choice: a press before it was for the old one
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
 }
@@ -338,6 +353,7 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     if (set.outcome != SetResult::Sent)
         return {false, as_sentence(failure_text(set.failure)), Notice::Stays, priority};
     current_time = set.second;
+    last_set_second = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
@@ -346,18 +362,55 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself, priority};
 }
 
-void Set_Time_Button_CB()
+// The press once the radio's answer is known: set as usual after an answer; without one the
+// clock command still goes out (a radio may take it without answering), and the notice says
+// that it may not have been set, and stays.
+static void finish_press(bool answered)
 {
-    // Nothing to set without a port: the port window says why, and takes the radio's port.
-    const Cause cause = radio->failure().cause;
-    if (cause_row(cause).kind == CauseKind::NoSession) {
-        open_comms_dialog();
-        return;
+    press_waiting = false;
+    Set_Time_Result result = set_radio_clock();
+    if (result.sent && !answered) {
+        result.notice = as_sentence(unconfirmed_set_text(radio->port()));
+        result.how = Notice::Stays;
     }
-    const Set_Time_Result result = set_radio_clock();
     Show_Notice(result.notice, result.how);
     if (result.sent)
         Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
+}
+
+void Set_Time_Button_CB()
+{
+    // Nothing to set without a port: the port window says why, and takes the radio's port.
+    if (progstatus.serial_port == "NONE" || progstatus.serial_port.empty()) {
+        open_comms_dialog();
+        return;
+    }
+    const Answer answer = radio->answer_state();
+    if (answer == Answer::Answered || answer == Answer::AnsweredLate) {
+        finish_press(true);
+        return;
+    }
+    if (press_waiting)
+        return; // the press before is still waiting for the radio
+    if (!radio->is_open() || answer == Answer::PortGone) {
+        // Try again: the port opened afresh, as a connection opens it.
+        Reconnect_Chosen_Port();
+        if (!radio->is_open()) {
+            // It cannot be had now: say why, as things are now (the port window's line says it too).
+            Show_Notice(as_sentence(failure_text(radio->failure())), Notice::Stays);
+            if (commswin->shown())
+                explain_ports();
+            return;
+        }
+        press_waiting = true;
+        return; // the reply poll finishes the press
+    }
+    // Open, but no answer since it was opened: ask again, and wait for the answer.
+    press_waiting = true;
+    Waiting_for_Response = 1;
+    radio->send_cat_mode();
+    Fl::remove_timeout(get_message);
+    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
 }
 
 void Auto_Set_Time_CB()
@@ -431,6 +484,8 @@ void get_message(void*)
         auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_dir, scan_sysroot, scan_udev_data, "", ""});
     if (Waiting_for_Response && answer != Answer::Waiting)
         end_connecting(answer);
+    if (press_waiting && answer != Answer::Waiting)
+        finish_press(answer == Answer::Answered || answer == Answer::AnsweredLate);
     if (answer == Answer::Answered && before == Answer::Waiting)
         Auto_Set_Time_CB();
     else if (answer == Answer::PortGone && before != Answer::PortGone)
@@ -440,8 +495,89 @@ void get_message(void*)
 
 void select_serial_comm_port()
 {
+    // Only a port actually chosen is kept: never an empty name.
     const std::string port = sel_comm_port->value();
+    if (port.empty())
+        return;
+    progstatus.set_aside_as.clear(); // said once: the user has chosen
     progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
+}
+
+void choose_typed_port(const std::string& name)
+{
+    const std::string path = comport::port_path(name);
+    const Failure seen = look_at_port(path);
+    using comport::OpenError;
+    if (seen.open == OpenError::Missing || seen.open == OpenError::BadPath || seen.open == OpenError::NotAPort) {
+        // No port of that name: the choice stays as it was.
+        port_explanation->copy_label(label_text(as_sentence(open_error_text(seen.open, path))).c_str());
+        return;
+    }
+    // A present port, listed or not (held, or not among the usual names): it is the choice.
+    sel_comm_port->value(path.c_str());
+    if (path != sel_comm_port->value()) {
+        sel_comm_port->add(path.c_str());
+        sel_comm_port->sort();
+        sel_comm_port->value(path.c_str());
+    }
+    select_serial_comm_port();
+    init_comm_port();
+}
+
+// The names the last scan listed, and when it ran: the list is rebuilt only when they change,
+// and scanned at most once a second however many device events come.
+static std::vector<std::string> listed_ports;
+static std::chrono::steady_clock::time_point last_scan;
+
+void refresh_port_list()
+{
+    last_scan = std::chrono::steady_clock::now();
+    // The port this session holds is ours, and stays listed.
+    const std::string ours = radio->is_open() ? platform::port_behind_name(radio->port()) : "";
+    ports_found = list_serial_ports(scan_dir, scan_sysroot, ours);
+    const std::vector<std::string> names = usable_ports(ports_found);
+    if (names != listed_ports) {
+        listed_ports = names;
+        // The entry shown stays shown; the chosen port, once it is back, is shown again.
+        const std::string shown = sel_comm_port->value();
+        sel_comm_port->clear();
+        sel_comm_port->add("NONE");
+        for (const std::string& port : names)
+            sel_comm_port->add(port.c_str());
+        sel_comm_port->sort();
+        sel_comm_port->value(shown.c_str());
+        const std::string chosen = platform::port_behind_name(progstatus.serial_port);
+        if (std::find(names.begin(), names.end(), chosen) != names.end())
+            sel_comm_port->value(chosen.c_str());
+    }
+    explain_ports();
+}
+
+// A rescan asked for by device events: at once, or as soon as a second has passed since the last.
+static void rescan_due(void*)
+{
+    refresh_port_list();
+    if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
+        Reconnect_Chosen_Port();
+}
+
+void Ports_Changed()
+{
+    const auto since = std::chrono::steady_clock::now() - last_scan;
+    const double wait = std::max(0.0, 1.0 - std::chrono::duration<double>(since).count());
+    Fl::remove_timeout(rescan_due);
+    Fl::add_timeout(wait, rescan_due);
+}
+
+static void port_events_ready(FL_SOCKET, void* events)
+{
+    static_cast<platform::PortEvents*>(events)->take();
+}
+
+void watch_port_events(platform::PortEvents& events)
+{
+    if (events.descriptor() >= 0)
+        Fl::add_fd(events.descriptor(), FL_READ, port_events_ready, &events);
 }
 
 void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data)
@@ -449,13 +585,8 @@ void init_port_combos(const std::string& dir, const std::string& sysroot, const 
     scan_dir = dir;
     scan_sysroot = sysroot;
     scan_udev_data = udev_data;
-    ports_found = probe_serial_ports(dir, sysroot);
-    sel_comm_port->clear();
-    sel_comm_port->add("NONE");
-    for (const std::string& port : usable_ports(ports_found))
-        sel_comm_port->add(port.c_str());
-    sel_comm_port->sort();
-    explain_ports();
+    listed_ports = {"(a scan)"}; // so that the list is built afresh
+    refresh_port_list();
 }
 
 void init_port_combos()
@@ -470,17 +601,23 @@ void explain_ports()
     Failure failure = radio->failure();
     const bool unheard = cause_row(failure.cause).kind == CauseKind::NotHeard;
     failure.port = platform::port_behind_name(failure.port);
-    const std::string text =
+    std::string text =
         unheard ? as_sentence(failure_text(failure))
                 : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure);
-    port_explanation->copy_label(label_text(text).c_str());
+    // A damaged settings file set aside at start-up is said until a port is chosen.
+    if (!progstatus.set_aside_as.empty() && progstatus.serial_port == "NONE")
+        text = as_sentence(settings_set_aside_text(progstatus.set_aside_as));
+    // The same words again are not drawn again: the list is looked at every second.
+    const std::string label = label_text(text);
+    if (!port_explanation->label() || label != port_explanation->label())
+        port_explanation->copy_label(label.c_str());
 }
 
 void open_comms_dialog()
 {
     if (Program_Ending)
         return;
-    explain_ports();
+    refresh_port_list();
     commswin->show();
 }
 

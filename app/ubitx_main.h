@@ -145,13 +145,25 @@ int Init_Serial();
 // shows and, unless the radio answered, so does the port window.
 void get_message(void*);
 
-// Fills the port list with "NONE" and the serial ports that can be opened now, sorted, and
-// keeps what the scan learned about every port for the port window's explanation.
+// Fills the port list with "NONE" and the serial ports that could be opened now (none is
+// opened to find out), sorted, and keeps what the scan learned about every port for the port
+// window's explanation.
 void init_port_combos();
 // The same for the serial ports in `dir`, described from the device tree under `sysroot`,
 // whose stable names come from udev's database under `udev_data` (tests point all three at
 // their own folders).
 void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data = "");
+// A name typed into the port list: a port that is there becomes the choice and is connected
+// to; anything else is said in the port window's line, the choice left as it was.
+void choose_typed_port(const std::string& name);
+// Lists the ports again (opening none) and rebuilds the port list when they changed: the
+// entry shown stays, the port the session holds stays listed. Then the explanation.
+void refresh_port_list();
+// A serial device may have come or gone (the system's device events): a rescan now, or one
+// second after the last, and a connection if the chosen port is back.
+void Ports_Changed();
+// Watches the system's device events in the toolkit's loop, where they come as a descriptor.
+void watch_port_events(platform::PortEvents& events);
 // Sets the port window's explanation from the start-up scan and the latest connection attempt.
 void explain_ports();
 // Show (with an up-to-date explanation, unless the program is ending) and hide the port window.

@@ -166,8 +166,12 @@ Fl_Double_Window* make_colors_dialog()
     return w;
 }
 
-static void cb_sel_comm_port(Fl_ListBox*, void*)
+static void cb_sel_comm_port(Fl_ListBox* o, void*)
 {
+    if (!o->typed().empty()) {
+        choose_typed_port(o->typed());
+        return;
+    }
     select_serial_comm_port();
     init_comm_port();
 }

@@ -132,8 +132,9 @@ def watcher_idle(wine):
     print("  its own CPU:      %8.1f ms, %.3f s an hour" % (spent, spent * hour / 1000))
     print("  the wineserver's: %8.1f ms, %.3f s an hour; without the watcher %.3f s an hour, so the"
           % (server_spent, server_spent * hour / 1000, baseline * 3600 / 1000))
-    print("  watcher's share of it %.3f s an hour (the server's part of its rescans and waits)"
-          % ((server_spent / span - baseline) * 3600 / 1000))
+    share = (server_spent / span - baseline) * 3600 / 1000
+    print("  watcher's share of it %.3f s an hour (the server's part of its rescans and waits%s)"
+          % (share, "; below zero: lost in the server's own upkeep, which varies more" if share < 0 else ""))
 
 
 def main():

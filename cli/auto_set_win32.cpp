@@ -424,7 +424,7 @@ int turn_off(std::ostream& out, std::ostream& err)
         return 0;
     }
     if (!entry.empty())
-        out << "Removed the entry in " << RUN_KEY_SHOWN << ": " << entry << "\n";
+        out << "Removed the entry in " << RUN_KEY_SHOWN << ": " << printable(entry) << "\n";
     if (was_running)
         out << (ended ? "The watcher has ended.\n" : "");
     out.flush();
@@ -443,7 +443,7 @@ int status(std::ostream& out)
     if (entry.empty())
         out << "No watcher is registered for this user: zorvsetime --auto-set on --port COM5 registers one.\n";
     else
-        out << "Registered for this user in " << RUN_KEY_SHOWN << ": " << entry << "\n";
+        out << "Registered for this user in " << RUN_KEY_SHOWN << ": " << printable(entry) << "\n";
     const std::string program = entry_program(entry);
     if (!entry.empty() && !file_exists(program))
         out << "The registered program " << printable(program)

@@ -383,7 +383,7 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
 {
     int listed = 0, explained = 0;
     bool portless = false;
-    for (const PortFound& p : probe_serial_ports(dir, sysroot)) {
+    for (const PortFound& p : list_serial_ports(dir, sysroot)) {
         using comport::OpenError;
         if (!p.no_port.empty()) {
             report_failure(err, p.no_port);

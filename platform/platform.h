@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,9 +43,13 @@ void open_standard_streams();
 
 // Where the system keeps its serial devices ("/dev"); "" where ports have no folder.
 std::string serial_port_folder();
-// Names of the devices in `folder` that serial-port drivers create, unsorted and
-// not probed; each name can be handed to the serial device as it is.
-std::vector<std::string> serial_port_candidates(const std::string& folder);
+// The serial ports the system records, unsorted, found without opening any: on Linux the
+// ttys of the device tree under `sysroot` that have a device behind them, and the names in
+// `folder` that serial-port drivers create (a container's or a test's /dev has only those);
+// on Windows the COM ports in HARDWARE\DEVICEMAP\SERIALCOMM. Names that would not show
+// as they are (control characters, spaces) are left out. Each name can be handed to the
+// serial device as it is.
+std::vector<std::string> serial_port_candidates(const std::string& folder, const std::string& sysroot = "");
 
 // What the system says about the device behind a serial port, read from the device tree
 // under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product;
@@ -116,7 +121,7 @@ private:
     std::string name;   // where the mark is, for taking it away
 };
 // Marks the port at `path` as held by this process in `role`. Linux: a lock on a small file
-// in /dev/shm named after the device's numbers (any name for the device finds it, and a
+// in /dev/shm named after the device node's numbers (any name for the node finds it, and a
 // service with its own /tmp and no network still sees it); Windows: a named mutex of the
 // log-on session. A mark that cannot be made is none: the other front end then finds the
 // port merely busy, as it would without marks.
@@ -124,6 +129,37 @@ PortClaim claim_port(const std::string& path, PortRole role);
 // Whether a process of this program in `role` has the port at `path` marked now. Reads
 // the mark only: the port itself is never opened.
 bool port_claimed(const std::string& path, PortRole role);
+// Which device node `path` leads to now, as a text that changes when the node is made again
+// (an adapter unplugged and plugged in, even within a second); "" when there is none, or
+// where the system keeps no such thing (Windows).
+std::string device_node_id(const std::string& path);
+// Of those, the ones that hold the device's lock, from the system's record of locks alone:
+// cheap enough to ask every second. None where the system does not say (Windows).
+std::vector<PortHolder> port_lockers(const std::string& path);
+
+// The system's own events for serial devices coming and going: udev's monitor of the tty
+// subsystem (Linux), WM_DEVICECHANGE to a hidden window of the program's own (Windows).
+// A container, a test's private /dev and Wine send none: callers rescan as well.
+class PortEvents {
+public:
+    // `changed` is called on the thread that runs take() (Linux) or the window system's
+    // message loop (Windows: the toolkit's), when a serial device may have come or gone.
+    explicit PortEvents(std::function<void()> changed);
+    ~PortEvents();
+    PortEvents(const PortEvents&) = delete;
+    PortEvents& operator=(const PortEvents&) = delete;
+    // A descriptor to watch for reading, then call take(); -1 where the events come through
+    // the window system's messages, or none can be had.
+    int descriptor() const;
+    // Reads the events waiting, without blocking.
+    void take();
+
+    struct Impl; // each platform file's own
+
+private:
+    Impl* impl;
+};
+
 // A USB serial adapter that is plugged in but has no serial port, and why.
 struct AdapterWithoutPort {
     enum Why {

@@ -10,6 +10,7 @@
 #include "platform/device_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include <sstream>
 
 #include <dirent.h>
+#include <systemd/sd-device.h>
+#include <systemd/sd-event.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -93,23 +96,55 @@ std::string serial_port_folder()
     return "/dev";
 }
 
-std::vector<std::string> serial_port_candidates(const std::string& folder)
+namespace {
+
+// A device name that shows as it is: a driver's ttyUSB0, never control characters or spaces.
+bool plain_name(const char* name)
+{
+    if (!*name || name[0] == '.')
+        return false;
+    for (const char* c = name; *c; ++c)
+        if (!isalnum(static_cast<unsigned char>(*c)) && !strchr("._-:+", *c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<std::string> serial_port_candidates(const std::string& folder, const std::string& sysroot)
 {
     // Names under which Linux drivers create serial ports.
     static const char* const prefixes[] = {"ttyS", "ttyUSB", "ttyACM", "ttyAMA", "rfcomm"};
     std::vector<std::string> found;
+    auto add = [&](const char* name) {
+        const std::string path = folder + "/" + name;
+        if (plain_name(name) && std::find(found.begin(), found.end(), path) == found.end())
+            found.push_back(path);
+    };
     DIR* d = opendir(folder.c_str());
     if (!d)
         return found;
     while (const dirent* e = readdir(d)) {
         for (const char* p : prefixes) {
             if (strncmp(e->d_name, p, strlen(p)) == 0) {
-                found.push_back(folder + "/" + e->d_name);
+                add(e->d_name);
                 break;
             }
         }
     }
     closedir(d);
+    // The device tree's ttys with hardware behind them (virtual consoles and pseudo-terminals
+    // have none), under whatever name their driver gives them, where the folder has the node.
+    if (DIR* t = sysroot.empty() ? nullptr : opendir((sysroot + "/class/tty").c_str())) {
+        while (const dirent* e = readdir(t)) {
+            struct stat st;
+            const std::string node = folder + "/" + e->d_name;
+            if (e->d_name[0] != '.' && stat((sysroot + "/class/tty/" + e->d_name + "/device").c_str(), &st) == 0 &&
+                stat(node.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+                add(e->d_name);
+        }
+        closedir(t);
+    }
     return found;
 }
 
@@ -309,6 +344,28 @@ bool interface_has_tty(const std::string& dir)
 
 } // namespace
 
+std::string device_node_id(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_rdev);
+}
+
+std::vector<PortHolder> port_lockers(const std::string& path)
+{
+    std::vector<PortHolder> lockers;
+    struct stat port;
+    if (stat(path.c_str(), &port) != 0 || !S_ISCHR(port.st_mode))
+        return lockers;
+    const int self = getpid();
+    for (int pid : lock_holders(port))
+        if (pid != self)
+            lockers.push_back(PortHolder{pid, attribute("/proc/" + std::to_string(pid) + "/comm"), true});
+    std::sort(lockers.begin(), lockers.end(), [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
+    return lockers;
+}
+
 std::vector<PortHolder> port_holders(const std::string& path)
 {
     std::vector<PortHolder> holders;
@@ -363,8 +420,10 @@ std::string claim_file(const std::string& path, PortRole role)
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
         return "";
-    char name[96];
-    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%s", major(st.st_rdev), minor(st.st_rdev),
+    // The device's numbers, and the node's own (two pseudo-terminal instances share numbers).
+    char name[128];
+    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%x.%x.%llu-%s", major(st.st_rdev), minor(st.st_rdev),
+             major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino),
              role == PortRole::Window ? "window" : "set-time");
     return name;
 }
@@ -454,6 +513,58 @@ std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& 
         // Any other driver may still be making its port: not ours to judge.
     }
     return found;
+}
+
+struct PortEvents::Impl {
+    std::function<void()> changed;
+    sd_event* event = nullptr;
+    sd_device_monitor* monitor = nullptr;
+    bool seen = false;
+};
+
+namespace {
+
+int on_tty_event(sd_device_monitor*, sd_device*, void* userdata)
+{
+    static_cast<PortEvents::Impl*>(userdata)->seen = true;
+    return 0;
+}
+
+} // namespace
+
+PortEvents::PortEvents(std::function<void()> changed) : impl(new Impl{std::move(changed)})
+{
+    // udev's own monitor (the events it has finished with, its properties set), tty only.
+    if (sd_event_new(&impl->event) < 0 || sd_device_monitor_new(&impl->monitor) < 0 ||
+        sd_device_monitor_filter_add_match_subsystem_devtype(impl->monitor, "tty", nullptr) < 0 ||
+        sd_device_monitor_attach_event(impl->monitor, impl->event) < 0 ||
+        sd_device_monitor_start(impl->monitor, on_tty_event, impl) < 0) {
+        impl->monitor = sd_device_monitor_unref(impl->monitor);
+        impl->event = sd_event_unref(impl->event);
+    }
+}
+
+PortEvents::~PortEvents()
+{
+    sd_device_monitor_unref(impl->monitor);
+    sd_event_unref(impl->event);
+    delete impl;
+}
+
+int PortEvents::descriptor() const
+{
+    return impl->event ? sd_event_get_fd(impl->event) : -1;
+}
+
+void PortEvents::take()
+{
+    if (!impl->event)
+        return;
+    impl->seen = false;
+    while (sd_event_run(impl->event, 0) > 0) {
+    }
+    if (impl->seen && impl->changed)
+        impl->changed();
 }
 
 std::string udev_data_folder()

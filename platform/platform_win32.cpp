@@ -9,10 +9,12 @@
 
 #include "platform/serial_devices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include <windows.h>
 #include <timeapi.h>
@@ -66,12 +68,18 @@ std::string serial_port_folder()
     return "";
 }
 
-std::vector<std::string> serial_port_candidates(const std::string&)
+std::vector<std::string> serial_port_candidates(const std::string&, const std::string&)
 {
-    // Windows names its ports COM1, COM2, ...; every number a driver may use is tried.
+    // The ports' drivers enter each port they make in SERIALCOMM: read, never probed.
     std::vector<std::string> names;
-    for (unsigned n = 0; n <= 254; ++n)
-        names.push_back("COM" + std::to_string(n));
+    for (const std::string& name : listed_serial_port_names()) {
+        // A name that shows as it is and that the serial device can open: letters and digits.
+        bool plain = !name.empty() && name.size() <= 32;
+        for (char c : name)
+            plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        if (plain && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
     return names;
 }
 
@@ -100,6 +108,16 @@ std::string serial_port_access_advice(const std::string&)
     // Windows reports a port that another program holds as access denied (Busy), so this
     // is a policy of the machine's owner.
     return "ask the computer's administrator for access to it";
+}
+
+std::string device_node_id(const std::string&)
+{
+    return "";
+}
+
+std::vector<PortHolder> port_lockers(const std::string&)
+{
+    return {};
 }
 
 std::vector<PortHolder> port_holders(const std::string&)
@@ -166,6 +184,81 @@ bool port_claimed(const std::string& path, PortRole role)
     return true;
 }
 
+// A hidden top-level window of our own receives WM_DEVICECHANGE: the system sends it
+// (a port's arrival and removal are broadcast to top-level windows; the COM-port interface's
+// by the notification asked for below), and the toolkit's message loop dispatches it here.
+struct PortEvents::Impl {
+    std::function<void()> changed;
+    HWND window = nullptr;
+    HDEVNOTIFY notify = nullptr;
+};
+
+namespace {
+
+const char PORT_EVENTS_CLASS[] = "zorvsetime port events";
+constexpr UINT DEVICE_CHANGE = 0x0219; // WM_DEVICECHANGE
+constexpr WPARAM DEVICE_ARRIVAL = 0x8000, DEVICE_REMOVE_COMPLETE = 0x8004, DEVICE_NODES_CHANGED = 0x0007;
+
+// DEV_BROADCAST_DEVICEINTERFACE_A, for the COM-port interface class.
+struct DeviceInterfaceFilter {
+    DWORD size;
+    DWORD device_type; // 5: a device interface
+    DWORD reserved;
+    GUID class_guid;
+    char name[1];
+};
+// GUID_DEVINTERFACE_COMPORT
+const GUID COM_PORT_INTERFACE = {0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+
+LRESULT CALLBACK port_events_procedure(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == DEVICE_CHANGE && (w == DEVICE_ARRIVAL || w == DEVICE_REMOVE_COMPLETE || w == DEVICE_NODES_CHANGED)) {
+        auto* impl = reinterpret_cast<PortEvents::Impl*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (impl && impl->changed)
+            impl->changed();
+        return TRUE;
+    }
+    return DefWindowProcA(window, message, w, l);
+}
+
+} // namespace
+
+PortEvents::PortEvents(std::function<void()> changed) : impl(new Impl{std::move(changed)})
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = port_events_procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = PORT_EVENTS_CLASS;
+    RegisterClassA(&wc); // fails harmlessly when a second one registers it again
+    impl->window = CreateWindowExA(0, PORT_EVENTS_CLASS, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                   wc.hInstance, nullptr);
+    if (!impl->window)
+        return;
+    SetWindowLongPtrA(impl->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl));
+    DeviceInterfaceFilter filter{};
+    filter.size = sizeof filter;
+    filter.device_type = 5;
+    filter.class_guid = COM_PORT_INTERFACE;
+    impl->notify = RegisterDeviceNotificationA(impl->window, &filter, 0 /* DEVICE_NOTIFY_WINDOW_HANDLE */);
+}
+
+PortEvents::~PortEvents()
+{
+    if (impl->notify)
+        UnregisterDeviceNotification(impl->notify);
+    if (impl->window)
+        DestroyWindow(impl->window);
+    delete impl;
+}
+
+int PortEvents::descriptor() const
+{
+    return -1;
+}
+
+void PortEvents::take() {}
+
+// Windows keeps no udev, no device links and no usbfs: a COM name is the only name.
 std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string&)
 {
     return driverless_serial_adapters();
@@ -364,7 +457,9 @@ std::string narrow(const wchar_t* text, size_t most)
 
 } // namespace
 
-ClockHealth clock_health()
+namespace {
+
+ClockHealth ask_time_service()
 {
     const ClockHealth unknown{ClockHealth::Unknown, 0, 0};
     const TimeService& service = time_service();
@@ -386,6 +481,28 @@ ClockHealth clock_health()
     if (status->last_sync_ticks != 0 && status->last_sync_ticks <= now)
         h.since_sync_s = int64_t((now - status->last_sync_ticks) / 10000000);
     service.free(status);
+    return h;
+}
+
+} // namespace
+
+ClockHealth clock_health()
+{
+    // The service is asked over RPC; the window asks every second. Its answer changes slowly,
+    // so one is kept for a few seconds, its age carried forward.
+    const ULONGLONG KEEP_MS = 5000;
+    static std::mutex lock;
+    static ULONGLONG asked = 0;
+    static ClockHealth kept{ClockHealth::Unknown, 0, 0};
+    std::lock_guard<std::mutex> hold(lock);
+    const ULONGLONG now = GetTickCount64();
+    if (asked == 0 || now - asked >= KEEP_MS) {
+        kept = ask_time_service();
+        asked = now;
+    }
+    ClockHealth h = kept;
+    if (h.since_sync_s >= 0)
+        h.since_sync_s += int64_t((now - asked) / 1000);
     return h;
 }
 

@@ -223,6 +223,10 @@ std::vector<std::string> listed_serial_port_names()
 
 ListedPort listed_serial_port(const std::string& name)
 {
+    // A scan asks this of every COM number: the device manager only for the ones listed.
+    const std::vector<std::string> names = listed_serial_port_names();
+    if (std::find(names.begin(), names.end(), upper(name)) == names.end())
+        return ListedPort{};
     for (const ListedPort& p : listed_serial_ports())
         if (p.name == upper(name))
             return p;

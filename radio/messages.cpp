@@ -195,10 +195,38 @@ std::string no_data_folder_text(const std::string& name)
            "check that your home folder exists and that you may write to it.";
 }
 
+std::string settings_set_aside_text(const std::string& kept_as)
+{
+    return "the settings file was damaged, so it is kept as " + printable(kept_as) +
+           " and no port is chosen: pick the radio's port from the list.";
+}
+
+std::string data_folder_not_a_folder_text(const std::string& path)
+{
+    return printable(path) + " is a plain file, not a folder, so the settings cannot be kept in it: "
+                             "move or rename that file, then start zorvsetime again.";
+}
+
 std::string settings_not_saved_text(const std::string& folder)
 {
     return "the settings could not be saved in " + printable(folder) +
            ": check that you may write there; the chosen port will not be remembered.";
+}
+
+std::string last_set_text(time_t second)
+{
+    char when[32];
+    const tm* utc = second ? gmtime(&second) : nullptr;
+    if (!utc || !strftime(when, sizeof when, "%H:%M:%S", utc))
+        return "";
+    return std::string(", last set ") + when + " UTC";
+}
+
+std::string unconfirmed_set_text(const std::string& port)
+{
+    return "the clock command was sent, but the radio did not answer on " + printable(port) + " within " +
+           seconds_text(ANSWER_MS) +
+           ", so its clock may not be set: check that it is switched on and that the USB cable carries data.";
 }
 
 std::string connected_text(const std::string& port)

@@ -54,11 +54,21 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
 std::string no_data_folder_text(const std::string& name);
 // The settings could not be written into `folder` at close.
 std::string settings_not_saved_text(const std::string& folder);
+// The settings file was damaged and is kept as `kept_as`: the program starts with no port.
+std::string settings_set_aside_text(const std::string& kept_as);
+// The data folder's name, in the user's own folder, is taken by something that is no folder.
+std::string data_folder_not_a_folder_text(const std::string& path);
 // Why a radio session could not set the radio, as one sentence: the same from the window
 // and the command line (its row in radio/causes.h). "" for Cause::Ok.
 std::string failure_text(const Failure& failure);
 // A span of milliseconds as the sentences say it: "1 second", "2 seconds", "2.5 seconds".
 std::string seconds_text(uint32_t ms);
+// What the clock's tooltip adds to the connection's line once the radio has been set (to
+// `second`): ", last set 21:04:07 UTC"; "" before (0).
+std::string last_set_text(time_t second);
+// The window's "Set Time" to a radio that did not answer the CAT-mode command it sent again:
+// the clock command went out all the same, and the radio's clock may not be set.
+std::string unconfirmed_set_text(const std::string& port);
 // The window's word for a radio that answered on a port it came back to.
 std::string connected_text(const std::string& port);
 // A busy port that this program's other front end has: its window (which the command line

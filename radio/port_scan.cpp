@@ -7,15 +7,22 @@
 
 #include "platform/platform.h"
 #include "radio/messages.h"
+#include "radio/session.h"
 
-// Can this port be opened now, and if not, why? The same exclusive open as the device's,
-// released at once.
-static void open_serial(PortFound& port)
+// Could this port be opened now, and if not, why? Judged as a session judges it before
+// opening, without opening it: opening a USB serial port raises DTR, which restarts an
+// Arduino-type board behind it, and opening an rfcomm port starts a Bluetooth connection.
+// The port that `ours` names is this program's own, and usable.
+static void look_at(PortFound& port, const std::string& ours)
 {
-    if (comport::Handle h = comport::open_port(port.name, &port.state, &port.os_error))
-        comport::close(h);
-    if (port.state == comport::OpenError::Busy)
-        port.holders = platform::port_holders(comport::port_path(port.name));
+    if (!ours.empty() && port.name == ours) {
+        port.state = comport::OpenError::Ok;
+        return;
+    }
+    const Failure f = look_at_port(port.name);
+    port.state = f.open;
+    port.os_error = f.os_error;
+    port.holders = f.holders;
 }
 
 // The port list's order: ASCII letters folded to lower case.
@@ -26,14 +33,14 @@ static bool ascii_nocase_less(const std::string& a, const std::string& b)
                                         [&](char x, char y) { return fold(x) < fold(y); });
 }
 
-std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot)
+std::vector<PortFound> list_serial_ports(const std::string& dir, const std::string& sysroot, const std::string& ours)
 {
     std::vector<PortFound> found;
-    for (const std::string& name : platform::serial_port_candidates(dir)) {
+    for (const std::string& name : platform::serial_port_candidates(dir, sysroot)) {
         // An empty UART slot would only fail the open, or be denied like a real port.
         PortFound port{name, comport::OpenError::Missing, "", false, "", 0, {}};
         if (!platform::serial_port_absent(name, sysroot)) {
-            open_serial(port);
+            look_at(port, ours);
             port.description = platform::serial_port_description(name, sysroot);
             port.plugged_in = platform::serial_port_plugged_in(name, sysroot);
         }
@@ -57,5 +64,5 @@ std::vector<std::string> usable_ports(const std::vector<PortFound>& found)
 
 std::vector<std::string> scan_serial_ports(const std::string& dir)
 {
-    return usable_ports(probe_serial_ports(dir, "")); // no descriptions needed
+    return usable_ports(list_serial_ports(dir, "")); // no descriptions needed
 }

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Which serial ports this computer has, which of them can be opened now, and what the
-// system says about each.
+// Which serial ports this computer has, which of them could be opened now, and what the
+// system says about each, found without opening any.
 #pragma once
 
 #include <string>
@@ -26,12 +26,16 @@ struct PortFound {
     int os_error = 0;
     std::vector<platform::PortHolder> holders = {};
 };
-// Every serial port in `dir` (the system's own folder of devices, or a test's), probed
-// now and released again, described from the device tree under `sysroot`, sorted as the
-// port list sorts them; then the USB serial adapters of that tree that have no port.
-std::vector<PortFound> probe_serial_ports(const std::string& dir, const std::string& sysroot);
+// Every serial port in `dir` (the system's own folder of devices, or a test's) and of the
+// device tree under `sysroot`, described from that tree, sorted as the port list sorts them;
+// then the USB serial adapters of that tree that have no port. None is opened: whether one
+// could be comes from its node (there, a serial port, this user's to open) and from the
+// system's record of locks and of this program's marks. `ours`, the port this program's
+// session holds, counts as usable.
+std::vector<PortFound> list_serial_ports(const std::string& dir, const std::string& sysroot,
+                                         const std::string& ours = "");
 // The names of the ports in a scan that can be opened, in the scan's order.
 std::vector<std::string> usable_ports(const std::vector<PortFound>& found);
-// The names of the serial ports in `dir` that can be opened now, sorted as the port list
+// The names of the serial ports in `dir` that could be opened now, sorted as the port list
 // sorts them.
 std::vector<std::string> scan_serial_ports(const std::string& dir);

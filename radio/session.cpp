@@ -33,11 +33,9 @@ Failure look_at_port(const std::string& port)
     f.open = comport::check_port(port, &f.os_error);
     if (f.open == comport::OpenError::Ok) {
         // Held by a lock, as ours are: a program that merely has it open would not stop us.
-        f.holders = platform::port_holders(f.port);
-        if (!f.holders.empty() && f.holders.front().locks)
+        f.holders = platform::port_lockers(f.port);
+        if (!f.holders.empty())
             f.open = comport::OpenError::Busy;
-        else
-            f.holders.clear();
         // Where the system keeps its holders to itself (Windows, a service's own /proc), the
         // other front end's mark still says who has it.
         f.holder = claimed_by(f.port);
@@ -71,6 +69,7 @@ Failure RadioSession::open(const std::string& port)
     opened_at = Clock::now();
     // Every sentence names the device as it was tried.
     port_ = comport::port_path(port);
+    node_at_open = platform::device_node_id(port_);
     not_open = Failure{Cause::NoPort, port_, comport::OpenError::Ok, 0, {}};
     // "NONE" lets go of the port: no more commands to it, and other programs may have it.
     if (port == "NONE" || port.empty()) {
@@ -190,14 +189,15 @@ bool RadioSession::port_is_back(const std::string& port)
     // A port this session never tried, or tried under another name: a new choice.
     if (comport::port_path(port) != port_)
         return true;
-    // Held where the holder shows (it has let go now), or missing: try it.
-    const bool held_visibly = not_open.open == comport::OpenError::Busy &&
-                              (!not_open.holders.empty() || not_open.holder != Failure::Other);
-    if (answer == Answer::NotConnected && (not_open.open == comport::OpenError::Missing || held_visibly))
+    // Held where the holder shows: it has let go now.
+    if (answer == Answer::NotConnected && not_open.open == comport::OpenError::Busy &&
+        (!not_open.holders.empty() || not_open.holder != Failure::Other))
         return true;
-    // Anything else (hung up; held by a program that does not show; refused) only once it
-    // has been away and come back: never opened in a loop.
-    return seen_away;
+    // Anything else (missing, hung up, held by a program that does not show, refused) once
+    // it has been away and come back, or its node was made anew: a node that stays and
+    // fails is never opened in a loop.
+    const std::string node = platform::device_node_id(port_);
+    return seen_away || (!node.empty() && node != node_at_open);
 }
 
 SetResult RadioSession::set_clock_at_next_second(time_t current, Utc_Clock clock)

@@ -137,4 +137,5 @@ private:
     std::chrono::steady_clock::time_point command_at;
     std::chrono::steady_clock::time_point opened_at; // the last open tried
     bool seen_away = false; // the port was missing since that open failed or it went away
+    std::string node_at_open; // the device node the last open tried (platform::device_node_id)
 };

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/platform.h"
 
 namespace comport {
 
@@ -135,6 +136,13 @@ OpenError check_port(const std::string& device, int* os_error)
         return OpenError::Ok;
     if (QueryDosDeviceA(device.c_str(), target, sizeof target) == 0) {
         error = static_cast<int>(GetLastError());
+        // A driver's port that the DOS device names do not show (Wine's, made while running)
+        // is still in the system's record of serial ports.
+        for (const std::string& listed : platform::serial_port_candidates(""))
+            if (_stricmp(listed.c_str(), device.c_str()) == 0) {
+                error = 0;
+                return OpenError::Ok;
+            }
         return OpenError::Missing;
     }
     return OpenError::Ok;

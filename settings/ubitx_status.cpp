@@ -3,6 +3,8 @@
 
 #include "settings/ubitx_status.h"
 
+#include "radio/messages.h"
+
 #include <FL/Fl_Preferences.H>
 
 #include <cstdint>
@@ -137,7 +139,7 @@ Found examine(const std::string& file)
 // Moves a bad file out of the toolkit's way under a free name next to it: the next save
 // writes a good file, and a person can still read the old one. An earlier set-aside file
 // is never overwritten.
-bool set_aside(const std::string& file)
+bool set_aside(const std::string& file, std::string* kept_as)
 {
     for (int n = 0; n < SET_ASIDE_NAMES; ++n) {
         const std::string name = file + ".bad" + (n ? "." + std::to_string(n) : "");
@@ -145,6 +147,8 @@ bool set_aside(const std::string& file)
         if (fs::symlink_status(name, ec).type() != fs::file_type::not_found)
             continue;
         fs::rename(file, name, ec);
+        if (!ec && kept_as)
+            *kept_as = name;
         return !ec;
     }
     return false;
@@ -158,7 +162,7 @@ std::string prefs_file_in(const std::string& folder)
 
 // May the toolkit open the preferences? Yes when there is no file, when it is safe to
 // parse, or once it has been set aside. A bad file that cannot be moved is never parsed.
-bool prefs_file_ready()
+bool prefs_file_ready(std::string* kept_as = nullptr)
 {
     const std::string file = prefs_file_path();
     switch (examine(file)) {
@@ -168,7 +172,7 @@ bool prefs_file_ready()
     case Found::unsafe:
         break;
     }
-    return set_aside(file);
+    return set_aside(file, kept_as);
 }
 
 } // namespace
@@ -261,13 +265,29 @@ static std::string saved_port(const std::string& folder)
 
 void status::loadLastState()
 {
-    serial_port = prefs_file_ready() ? saved_port(HomeDir) : "NONE";
+    set_aside_as.clear();
+    serial_port = prefs_file_ready(&set_aside_as) ? saved_port(HomeDir) : "NONE";
 }
 
 bool check_homedir()
 {
     HomeDir = platform::data_folder(DATA_FOLDER_NAME);
     return !HomeDir.empty();
+}
+
+std::string data_folder_failure_text()
+{
+    platform::HomeProblem problem;
+    std::string home;
+    std::string path = platform::find_data_folder(DATA_FOLDER_NAME, &problem, &home);
+    if (problem == platform::HomeProblem::Usable && path.size() > 1) {
+        path.pop_back(); // the separator
+        std::error_code ec;
+        const fs::file_status st = fs::status(path, ec);
+        if (!ec && fs::exists(st) && !fs::is_directory(st))
+            return data_folder_not_a_folder_text(path);
+    }
+    return no_data_folder_text(DATA_FOLDER_NAME);
 }
 
 SavedPort saved_serial_port()

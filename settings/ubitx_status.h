@@ -19,6 +19,9 @@ extern std::string HomeDir;
 // Finds or makes the data folder and sets HomeDir to it; false, with HomeDir empty, when
 // there is none and none can be made.
 bool check_homedir();
+// Why check_homedir found no data folder, as one sentence: a plain file where the folder
+// should be is said as such.
+std::string data_folder_failure_text();
 // The saved port, for the command line: read from the settings file, and nothing is created,
 // renamed or written, not even the data folder; HomeDir and the settings record are left alone.
 SavedPort saved_serial_port();
@@ -34,6 +37,8 @@ public:
 
     std::string serial_port;   // saved
     Fl_Color mainwin_color;    // this run only
+    // Where the last load set a damaged file aside ("" when it did not), for the window to say.
+    std::string set_aside_as;
 };
 
 extern status progstatus;

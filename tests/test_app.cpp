@@ -34,6 +34,7 @@
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
+#include "tests/support/held_port.h"
 #include "tests/support/pty.h"
 #include "tests/support/radio.h"
 #include "tests/support/sysfs_fixture.h"
@@ -198,6 +199,7 @@ TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
         const size_t chosen_had = s.chosen->commands().size(), other_had = s.other->commands().size();
         pick(s.chosen->path());
         EXPECT_EQ(progstatus.serial_port, s.chosen->path());
+        ASSERT_TRUE(run_until([] { return radio_session().answer_state() == Answer::Answered; }, 3));
         Set_Time_Button_CB();
         const std::vector<PtyRadio::Command> got = s.chosen->commands(chosen_had + 2, 3);
         ASSERT_EQ(got.size(), chosen_had + 2);
@@ -209,16 +211,17 @@ TEST_F(App, SwitchingRadiosWritesToTheChosenOneOnly)
 
 TEST_F(App, SetTimeSendsTheSecondThatJustBegan)
 {
-    PtyRadio radio(PtyRadio::Silent);
-    progstatus.serial_port = radio.path();
-    ASSERT_EQ(Init_Serial(), 0);
+    PtyRadio radio;
+    sel_comm_port->add(radio.path().c_str());
+    pick(radio.path());
+    ASSERT_TRUE(run_until([] { return radio_session().answer_state() == Answer::Answered; }, 3));
     timespec pressed;
     clock_gettime(CLOCK_REALTIME, &pressed);
     Set_Time_Button_CB();
-    const std::vector<PtyRadio::Command> got = radio.commands(1, 3);
-    ASSERT_EQ(got.size(), 1u) << radio.stop();
-    EXPECT_TRUE(testsupport::on_the_second(got[0]));
-    EXPECT_GT(got[0].utc.tv_sec, pressed.tv_sec) << "waits for a second that begins after the press";
+    const std::vector<PtyRadio::Command> got = radio.commands(2, 3);
+    ASSERT_EQ(got.size(), 2u) << radio.stop();
+    EXPECT_TRUE(testsupport::on_the_second(got[1]));
+    EXPECT_GT(got[1].utc.tv_sec, pressed.tv_sec) << "waits for a second that begins after the press";
 }
 
 TEST_F(App, PickingNoneReleasesThePortAndStillReconnects)
@@ -392,9 +395,10 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     tree.tty("ttyACM5", bus + "/1-6/1-6:1.0");
 
     Pty radio, held, homemade;
-    Cserial holder(held.path());
-    ASSERT_TRUE(holder.OpenPort()) << "another program's hold";
-    const std::string busy = " is in use by another program: close that program, then try again.";
+    testsupport::HeldElsewhere holder(held.path());
+    ASSERT_TRUE(holder.held()) << "another program's hold";
+    const std::string busy =
+        " is in use by test_app (process " + std::to_string(holder.pid()) + "): close that program, then try again.";
     const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
     struct Case {
         const char* what;
@@ -447,7 +451,6 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
         }
         EXPECT_EQ(listed, c.listed) << c.what;
     }
-    EXPECT_TRUE(holder.IsOpen());
 }
 
 // Every press is answered: the second the radio's clock was set to, in a notice that goes by
@@ -465,8 +468,7 @@ TEST_F(App, SetTimeSaysWhatItSetInANotice)
         {"state unknown", {-1, 0, 0, 0}, false},
     };
     Pty radio;
-    progstatus.serial_port = radio.path();
-    ASSERT_EQ(Init_Serial(), 0);
+    answered_on(radio);
     mainwin->show();
     testsupport::run_for(0.2); // mapped where it goes
     for (const Case& c : cases) {
@@ -701,29 +703,36 @@ TEST_F(App, WindowsCarryTheMenuEntrysClassAndTheProgramsIcon)
 // once in a notice that stays.
 TEST_F(App, AHangUpAfterConnectingIsShownAtOnceAndStays)
 {
-    Pty radio;
-    sel_comm_port->add(radio.path().c_str());
-    pick(radio.path());
-    radio.send("K");
+    // Under a name of its own, which goes with the unplug, as a USB adapter's does (a bare
+    // pseudo-terminal's number is soon another test's).
+    Pty line;
+    testsupport::TempDir folder("zorv-dev");
+    const std::string port = folder.path + "/ttyUSB0";
+    ASSERT_EQ(symlink(line.path().c_str(), port.c_str()), 0);
+    sel_comm_port->add(port.c_str());
+    pick(port);
+    line.send("K");
     ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 3));
     ASSERT_FALSE(commswin->visible());
     auto tip_says = [](const std::string& line) {
         const std::string tip = Time_Display->tooltip() ? Time_Display->tooltip() : "";
         return tip.find("\n" + line + "\n") != std::string::npos;
     };
-    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": the radio answered"); }, 2));
+    ASSERT_TRUE(ticking_until([&] { return tip_says("Port " + port + ": the radio answered"); }, 2));
 
-    radio.hang_up();
+    line.hang_up();
+    std::filesystem::remove(port);
     ASSERT_TRUE(ticking_until([] { return commswin->visible() != 0; }, 2)) << "seen at a tick, without a press";
-    const std::string gone = radio.path() + " went away: check the radio's USB cable, then try again.";
+    const std::string gone = port + " went away: check the radio's USB cable, then try again.";
     EXPECT_EQ(port_explanation->label(), gone);
     EXPECT_FALSE(radio_session().is_open()) << "the port is let go, so that the radio gets its name back";
-    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + radio.path() + ": went away"); }, 2));
+    EXPECT_TRUE(ticking_until([&] { return tip_says("Port " + port + ": went away"); }, 2));
 
     commswin->hide();
     EXPECT_TRUE(ends_in_the_second_it_began(Set_Time_Button_CB)) << "no wait for a second";
     EXPECT_TRUE(infowin->visible());
-    EXPECT_EQ(notice_text(), gone);
+    // The press tried the port again: what it says is how things are now.
+    EXPECT_EQ(notice_text(), as_sentence(open_error_text(comport::OpenError::Missing, port)));
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
     EXPECT_TRUE(infowin->visible()) << "a failure stays until the user closes it";
 }
@@ -765,6 +774,98 @@ TEST_F(App, SetTimeFailuresAreSaidAndStay)
         EXPECT_TRUE(infowin->visible());
         EXPECT_EQ(notice_text(), result.notice);
     }
+}
+
+} // namespace
+
+namespace {
+
+class Press : public testsupport::AppFixture {
+protected:
+    static bool ticking_until(const std::function<bool()>& pred, double seconds)
+    {
+        if (!Fl::has_timeout(Process_One_Second_Freq_Update))
+            Fl::add_timeout(FIRST_TICK_MS / 1000.0, Process_One_Second_Freq_Update);
+        return testsupport::run_until(pred, seconds);
+    }
+    static std::string tooltip() { return Time_Display->tooltip() ? Time_Display->tooltip() : ""; }
+};
+
+// A press on a port that is open but has had no answer asks the radio again: it says "set"
+// only after an answer. Without one the clock command still goes out, later, and the notice
+// says the radio's clock may not be set, and stays.
+TEST_F(Press, ARadioThatDidNotAnswerIsNeverReportedSet)
+{
+    struct Case {
+        const char* what;
+        bool answers_now;
+    };
+    for (const Case c : {Case{"answers the second command", true}, Case{"stays silent", false}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        testsupport::script_kernel_clock(testsupport::SYNCHRONISED);
+        Pty radio; // silent at the connection
+        sel_comm_port->add(radio.path().c_str());
+        pick(radio.path());
+        EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command);
+        ASSERT_TRUE(ticking_until([] { return Waiting_for_Response == 0; }, 4));
+        ASSERT_EQ(radio_session().answer_state(), Answer::Silent);
+        Information_Dismiss_Button_CB();
+
+        const auto pressed = std::chrono::steady_clock::now();
+        Set_Time_Button_CB();
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(300)) << "the window goes on";
+        EXPECT_EQ(radio.read_quiet(), CAT_Mode_Command) << "asked again";
+        if (c.answers_now)
+            radio.send("K");
+        ASSERT_TRUE(ticking_until([] { return infowin->visible() != 0; }, ANSWER_MS / 1000.0 + 2));
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+        const std::string sent = radio.read_quiet();
+        EXPECT_TRUE(std::regex_match(sent, std::regex(R"(T\d{10})"))) << sent << ": the clock command goes out";
+        if (c.answers_now) {
+            EXPECT_EQ(notice_text().rfind("Radio clock set to ", 0), 0u) << notice_text();
+            EXPECT_TRUE(ticking_until([] { return tooltip().find(": the radio answered, last set ") != std::string::npos; },
+                                      2))
+                << tooltip();
+        } else {
+            EXPECT_GE(waited, ANSWER_MS / 1000.0) << "the answer was waited for";
+            EXPECT_EQ(notice_text(), as_sentence(unconfirmed_set_text(radio.path())));
+            testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
+            EXPECT_TRUE(infowin->visible()) << "it stays";
+        }
+    }
+}
+
+// "Try again" works: a press after the radio was unplugged and plugged in again (under the
+// same name, another line behind it) opens the port afresh, as a connection does, and sets.
+TEST_F(Press, AfterAReplugAPressOpensThePortAgainAndSets)
+{
+    testsupport::script_kernel_clock(testsupport::SYNCHRONISED);
+    testsupport::TempDir folder("zorv-dev");
+    const std::string port = folder.path + "/ttyUSB0";
+    auto first = std::make_unique<Pty>();
+    ASSERT_EQ(symlink(first->path().c_str(), port.c_str()), 0);
+    init_port_combos(folder.path, "");
+    progstatus.serial_port = port;
+    ASSERT_EQ(Init_Serial(), 0);
+    radio_session().send_cat_mode();
+    first->send("K");
+    ASSERT_TRUE(run_until([] { return radio_session().look_for_answer(false) == Answer::Answered; }, 2));
+
+    first->hang_up();
+    ASSERT_EQ(radio_session().watch_port(), Answer::PortGone);
+    std::filesystem::remove(port);
+    PtyRadio second;
+    ASSERT_EQ(symlink(second.path().c_str(), port.c_str()), 0);
+
+    Set_Time_Button_CB(); // no tick: the press alone
+    ASSERT_TRUE(run_until([&] { return second.commands().size() >= 2; }, CONNECT_PAUSE_MS / 1000.0 + 3));
+    const std::vector<PtyRadio::Command> got = second.commands();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].bytes, CAT_Mode_Command);
+    EXPECT_TRUE(testsupport::on_the_second(got[1]));
+    ASSERT_TRUE(run_until([] { return infowin->visible() != 0; }, 2));
+    EXPECT_EQ(notice_text().rfind("Radio clock set to ", 0), 0u) << notice_text();
 }
 
 } // namespace

@@ -767,6 +767,41 @@ TEST_F(ComboTest, TypedTextLastsUntilTheNextOpeningThroughTheCombo)
     EXPECT_EQ(seen.value, "NONE");
 }
 
+// Enter after a name typed whole: an entry of that name (in any case) is picked; the start of
+// the one highlighted picks it; a name that is no entry is handed over as typed, the choice
+// left as it was (a list holding only NONE once took "COM5" and Enter as NONE).
+TEST_F(ComboTest, EnterAfterANameThatIsNoEntryHandsOverTheName)
+{
+    struct Case {
+        const char* items;
+        const char* typed;
+        std::string value; // shown after the callback
+        std::string name;  // handed over
+    };
+    const Case cases[] = {
+        {"NONE|", "COM5", "NONE", "COM5"},
+        {"COM1|COM10|NONE|", "COM5", "NONE", "COM5"},
+        {"COM1|COM10|NONE|", "com10", "COM10", ""},
+        {"COM1|COM10|NONE|", "co", "COM1", ""},
+        {"COM1|COM10|NONE|", "/dev/ttyUSB0", "NONE", "/dev/ttyUSB0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        build(355, 200, 90, 6, 251, 24);
+        combo->add(c.items);
+        combo->value("NONE");
+        const int calls = seen.calls;
+        click_arrow();
+        type(c.typed);
+        EXPECT_EQ(popup_key(FL_Enter, "\r"), 1);
+        EXPECT_EQ(seen.calls, calls + 1) << "the callback runs";
+        EXPECT_EQ(seen.value, c.value);
+        EXPECT_EQ(combo->typed(), c.name);
+        combo->value("NONE");
+        EXPECT_EQ(combo->typed(), "") << "any later choice forgets it";
+    }
+}
+
 TEST_F(ComboTest, StaysClosedInAHiddenWindow)
 {
     build(355, 200, 90, 6, 251, 24);

@@ -74,8 +74,9 @@ TEST(PortClaim, SeenUnderAnyNameInItsRoleOnlyAndGoneWithItsHolder)
     // Someone else's link where the mark would be: not followed, neither to make it nor to read it.
     struct stat st;
     ASSERT_EQ(stat(port.path().c_str(), &st), 0);
-    char mark[96];
-    snprintf(mark, sizeof mark, "/dev/shm/zorvsetime-port-%u.%u-window", major(st.st_rdev), minor(st.st_rdev));
+    char mark[128];
+    snprintf(mark, sizeof mark, "/dev/shm/zorvsetime-port-%u.%u-%x.%x.%llu-window", major(st.st_rdev),
+             minor(st.st_rdev), major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
     const std::string target = folder.path + "/target";
     ASSERT_EQ(symlink(target.c_str(), mark), 0);
     EXPECT_FALSE(platform::claim_port(port.path(), PortRole::Window).held());

@@ -16,10 +16,13 @@
 #include "radio/messages.h"
 #include "radio/port_scan.h"
 #include "radio/ubitx_comm.h"
+#include "tests/support/held_port.h"
+#include "tests/support/open_count.h"
 #include "tests/support/pty.h"
 #include "tests/support/sysfs_fixture.h"
 #include "tests/support/temp_dir.h"
 
+using testsupport::OpenCount;
 using testsupport::Pty;
 using testsupport::SysfsFixture;
 
@@ -63,16 +66,24 @@ TEST_F(PortScan, ListsTheSerialPortsThatCanBeOpenedNow)
     link("ttyS5", plain);                // not a device
     link("ttyAMA0", fifo);
     link("ttyUSB9", "/nonexistent/pts"); // unplugged
-    Cserial holder(held.path());
-    ASSERT_TRUE(holder.OpenPort());
+    testsupport::HeldElsewhere holder(held.path());
+    ASSERT_TRUE(holder.held());
 
+    // Nothing is opened to find them: an open would restart an Arduino-type board.
+    OpenCount opens({usb.path(), acm.path(), held.path(), other.path()});
     EXPECT_EQ(scan_serial_ports(dev), (std::vector<std::string>{dev + "/ttyACM3", dev + "/ttyUSB0"}));
-    EXPECT_TRUE(holder.IsOpen());
-    Cserial probe;
-    EXPECT_TRUE(probe.CheckPort(usb.path())) << "probed ports are left free";
+    EXPECT_EQ(opens.count(), 0);
 
-    holder.ClosePort();
+    holder.release();
     EXPECT_EQ(scan_serial_ports(dev).size(), 3u) << "a port let go is found by the next scan";
+    EXPECT_EQ(opens.count(), 0);
+
+    // The port this program's own session holds stays listed.
+    Cserial ours(held.path());
+    ASSERT_TRUE(ours.OpenPort());
+    EXPECT_EQ(usable_ports(list_serial_ports(dev, "", dev + "/rfcomm0")).size(), 3u);
+    EXPECT_EQ(opens.count(2), 1) << "the count sees an open: ours";
+    EXPECT_EQ(opens.count(), 1);
 }
 
 TEST_F(PortScan, TextOrderNotNumericOrder)
@@ -154,7 +165,7 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
     EXPECT_EQ(out.str(), dev + "/ttyAMA0\tthe board's own serial port (serial1, wired to its Bluetooth)\n" + dev +
                              "/ttyS0\t" + serial0 + "\n" + dev + "/ttyUSB0\t" + usb + "\n");
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(port_window_text(probe_serial_ports(dev, sys), dev + "/ttyS0", Failure{}),
+    EXPECT_EQ(port_window_text(list_serial_ports(dev, sys), dev + "/ttyS0", Failure{}),
               dev + "/ttyS0: " + serial0);
 
     // Bluetooth moved off the UART (dtoverlay=disable-bt), and a tree without aliases.
@@ -165,18 +176,18 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
     EXPECT_EQ(platform::serial_port_description("/dev/ttyS0", sys), "the board's own serial port");
 }
 
-TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
+TEST_F(PortScan, TheListTellsWhyAPortCannotBeUsedAndWhatItIs)
 {
     std::string sys = dev + "/.sys";
     SysfsFixture tree(sys);
     Pty free_port, held_port, empty_slot;
     usual_ports(free_port, held_port);
     link("ttyS4", empty_slot.path()); // opens, but the device tree says no UART is there
-    Cserial holder(held_port.path());
-    ASSERT_TRUE(holder.OpenPort());
+    testsupport::HeldElsewhere holder(held_port.path());
+    ASSERT_TRUE(holder.held());
 
     using comport::OpenError;
-    std::vector<PortFound> found = probe_serial_ports(dev, sys);
+    std::vector<PortFound> found = list_serial_ports(dev, sys);
     ASSERT_EQ(found.size(), 5u);
     struct Expect {
         std::string name;
@@ -195,7 +206,7 @@ TEST_F(PortScan, ProbingTellsWhyAPortCannotBeUsedAndWhatItIs)
         EXPECT_EQ(found[i].state, expected[i].state) << found[i].name;
         EXPECT_EQ(found[i].description, expected[i].description) << found[i].name;
     }
-    EXPECT_TRUE(holder.IsOpen()) << "the holder keeps its port";
+    EXPECT_EQ(found[0].holders.size(), 1u) << "its holder named, from the system's record of locks";
 }
 
 TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
@@ -293,13 +304,14 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
     Pty described, plain_pty, held_port;
     usual_ports(described, held_port);
     link("ttyUSB5", plain_pty.path()); // nothing known about it
-    Cserial holder(held_port.path());
-    ASSERT_TRUE(holder.OpenPort());
+    testsupport::HeldElsewhere holder(held_port.path());
+    ASSERT_TRUE(holder.held());
+    const std::vector<platform::PortHolder> by = {{holder.pid(), "test_port_scan", true}};
 
     std::ostringstream out, err;
     EXPECT_EQ(list_ports(out, err, dev, sys), 0);
     EXPECT_EQ(out.str(), dev + "/ttyUSB0\tQinHeng Electronics USB Serial (1a86:7523)\n" + dev + "/ttyUSB5\n");
-    EXPECT_EQ(err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, dev + "/ttyACM0") + "\n")
+    EXPECT_EQ(err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, dev + "/ttyACM0", 0, by) + "\n")
         << "a missing port, or something that is no port, is left out without a word";
 
     std::ostringstream none_out, none_err;
@@ -313,7 +325,7 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
     std::ostringstream held_out, held_err;
     EXPECT_EQ(list_ports(held_out, held_err, only.path, sys), 0);
     EXPECT_EQ(held_out.str(), "");
-    EXPECT_EQ(held_err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, only.path + "/ttyACM0") +
+    EXPECT_EQ(held_err.str(), "zorvsetime: " + open_error_text(comport::OpenError::Busy, only.path + "/ttyACM0", 0, by) +
                                   "\nzorvsetime: none of the serial ports found can be opened now: the lines above "
                                   "say why.\n");
 }
@@ -362,7 +374,7 @@ TEST_F(PortScan, AnAdapterWithoutAPortIsExplained)
     EXPECT_EQ(list_ports(out, err, dev, sys), 0);
     EXPECT_EQ(out.str(), dev + "/ttyS0\tbuilt-in serial port\n");
     EXPECT_EQ(err.str().substr(0, 12 + held.size() + 1), "zorvsetime: " + held + "\n");
-    const std::vector<PortFound> scan = probe_serial_ports(dev, sys);
+    const std::vector<PortFound> scan = list_serial_ports(dev, sys);
     EXPECT_EQ(usable_ports(scan), std::vector<std::string>{dev + "/ttyS0"});
     const Failure lost{Cause::CannotOpen, dev + "/ttyUSB0", comport::OpenError::Missing, 0, {}};
     for (const std::string& chosen : {std::string("NONE"), dev + "/ttyUSB0"})

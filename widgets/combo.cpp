@@ -208,8 +208,20 @@ int Fl_PopBrowser::handle(int event)
         return 1;
     }
     if (ch == '\r' || key == FL_Enter) {
+        // A whole name typed that is no entry (and not the start of the one highlighted) is
+        // not a pick of whatever happened to be highlighted: the caller gets the name.
+        const std::string typed = typeahead;
         pophide();
-        cb->index(sel - 1);
+        int exact = -1;
+        for (int i = 0; i < cb->item_count && exact < 0; ++i)
+            if (compare_nocase(cb->items[i]->text, typed.c_str()) == 0)
+                exact = i;
+        const bool starts_highlighted =
+            sel >= 1 && compare_nocase(cb->items[sel - 1]->text, typed.c_str(), typed.size()) == 0;
+        if (!typed.empty() && exact < 0 && !starts_highlighted)
+            cb->typed_text = typed;
+        else
+            cb->index(exact >= 0 ? exact : sel - 1);
         cb->do_callback();
         return 1;
     }
@@ -350,6 +362,7 @@ void Fl_ComboBox::value(const char* s)
 {
     if (!s)
         return;
+    typed_text.clear();
     for (int i = 0; i < item_count; ++i) {
         bool match = (flags & 2) ? compare_nocase(items[i]->text, s) == 0 : std::strcmp(items[i]->text, s) == 0;
         if (match) {
@@ -367,6 +380,7 @@ void Fl_ComboBox::put_value(const char* s)
 
 void Fl_ComboBox::index(int i)
 {
+    typed_text.clear();
     if (i < 0 || i >= item_count)
         return;
     cur_index = i;

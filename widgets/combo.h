@@ -79,6 +79,9 @@ public:
 
     void index(int i);
     int index();
+    // The text typed into the list before Enter, when it named no entry: the callback then
+    // ran with the choice as it was, for the caller to judge the name. "" after any other pick.
+    const std::string& typed() const { return typed_text; }
 
     void insert(const char* s, void* d);
     void add(const char* s, void* d = nullptr);
@@ -122,6 +125,7 @@ protected:
 
 private:
     void show_item(int i);
+    std::string typed_text;
 };
 
 // The arrow button's callback: opens the list of the button's combo box.

@@ -17,8 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import xdo  # noqa: E402
 from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
                      INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
-                     RADIO_PORT_NAME, SET_TIME, SOURCE, VERSION, App, Home, Radio, WindowManager,
-                     assert_on_the_second, port_state, run_tests, start_early_in_a_second, stop_and_continue,
+                     RADIO_PORT_NAME, SET_TIME, SETTINGS_HEADER, SOURCE, VERSION, App, Home, Radio, WindowManager,
+                     assert_on_the_second, port_state, run_tests, sandbox_problem, start_early_in_a_second,
+                     stop_and_continue,
                      usb_sysfs, wait_until)
 
 # What the notice adds to the time set when this computer's clock is not synchronised.
@@ -123,14 +124,15 @@ class AppTest(unittest.TestCase):
                         "the port window says the port went away")
         xdo.click(ports, *CLOSE_PORTS)
         self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 5))
-        # A press says it too, at once, in a notice that stays.
+        # A press tries the port again, at once, and says how things are now in a notice that stays.
         xdo.click(main, *SET_TIME)
         info = xdo.find_window(INFO_TITLE, 5)
         xdo.wait_drawn(info)
         picture = xdo.pixels(info, *NOTICE)
         time.sleep(NOTICE_HIDE + 0.5)
         self.assertTrue(xdo.titled(INFO_TITLE), "a failure stays until the user closes it")
-        self.assertTrue(picture == self.notice_picture(gone), f"the notice does not say {gone!r}")
+        missing = f"{RADIO_PORT} is not there: plug in the radio's USB cable, or choose another port."
+        self.assertTrue(picture == self.notice_picture(missing), f"the notice does not say {missing!r}")
         # Still responsive: it closes as usual.
         xdo.close_window(main)
         self.assertEqual(self.app.wait(10), 0)
@@ -172,7 +174,25 @@ class AppTest(unittest.TestCase):
                     app.kill()
                 # And in one line, as the command line says its failures.
                 self.assertRegex(app.errors(), r"\Azorvsetime: [^\n]*%s[^\n]*\.\n\Z" % re.escape(DATA_FOLDER))
+                if home == taken:
+                    self.assertIn(f"{os.path.join(taken, DATA_FOLDER)} is a plain file, not a folder", app.errors(),
+                                  "said as what it is, not as a home-folder problem")
         self.assertFalse(os.path.exists(os.path.dirname(missing)), "nothing was made for the missing home")
+
+    def test_a_damaged_settings_file_is_said(self):
+        # A group line the toolkit's reader would crash on: set aside, and said where the user looks.
+        os.makedirs(self.home.data, exist_ok=True)
+        with open(self.home.prefs, "w") as f:
+            f.write(SETTINGS_HEADER + "[serial]\nserial_port:/dev/ttyUSB0\n")
+        self.app = App(self.home.path)
+        ports = xdo.find_window(PORTS_TITLE, 15)
+        kept = self.home.prefs + ".bad"
+        said = (f"The settings file was damaged, so it is kept as {kept} and no port is chosen: pick the radio's "
+                "port from the list.")
+        expected = self.explanation_picture(said)
+        self.assertTrue(wait_until(lambda: xdo.pixels(ports, *EXPLANATION) == expected, 5, step=0.2),
+                        f"the port window does not say {said!r}")
+        self.assertTrue(os.path.exists(kept))
 
     def test_no_display_says_where_the_command_line_is(self):
         app = App(self.home.path, capture_errors=True, environ={"DISPLAY": None})
@@ -276,6 +296,9 @@ class AppTest(unittest.TestCase):
             f.write("ZORV1\n")
         os.makedirs(own_rules)
         os.makedirs(bin_dir)
+        problem = sandbox_problem(folders={own_rules: rules})
+        if problem:  # a chroot whose rules folder is no mount: binding over it could show outside
+            self.skipTest(problem)
         # The stand-in pkexec records its arguments and agrees.
         asked = os.path.join(work, "asked")
         with open(os.path.join(bin_dir, "pkexec"), "w") as f:

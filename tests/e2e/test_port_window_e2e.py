@@ -99,7 +99,9 @@ class PortWindowTest(unittest.TestCase):
         fd = os.open(self.radio.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            self.assert_explains(f"{RADIO_PORT} is in use by another program: close that program, then try again.",
+            # The system's record of locks names it, whoever the window runs as.
+            self.assert_explains(f"{RADIO_PORT} is in use by python3 (process {os.getpid()}): close that program, "
+                                 "then try again.",
                                  groups=["dialout"], ports={RADIO_PORT_NAME: self.radio.path})
         finally:
             os.close(fd)

@@ -21,6 +21,7 @@
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/gui_env.h"
+#include "tests/support/pty.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -73,6 +74,16 @@ protected:
         ASSERT_STREQ(sel_comm_port->value(), port.c_str());
         sel_comm_port->do_callback();
         through_the_pause();
+    }
+    // The session connected to `radio` and the radio's answer read, as after a connection.
+    static void answered_on(testsupport::Pty& radio)
+    {
+        progstatus.serial_port = radio.path();
+        ASSERT_EQ(Init_Serial(), 0);
+        radio_session().send_cat_mode();
+        ASSERT_EQ(radio.read_quiet(), "L0000000000");
+        radio.send("K");
+        ASSERT_TRUE(run_until([] { return radio_session().look_for_answer(false) == Answer::Answered; }, 2));
     }
     static void through_the_pause()
     {

@@ -367,14 +367,21 @@ class Watcher(unittest.TestCase):
         status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}")
         self.assertEqual(status, 0, err)
         self.assertIn(f"window holds COM{WATCHED}", out)
-        # Longer than the watcher's wait between tries: it never opens the port the window holds.
-        time.sleep(25)
+        # Four rescans and more: it never opens the port the window holds, nor tries again.
+        time.sleep(9)
         self.assertEqual(len(self.radio.seen("cat")), 1, self.radio.seen())
         self.assertFalse(self.radio.seen("unknown"))
         self.assertEqual(len(self.watchers()), 1)
         self.assertIn("The watcher is running now.", self.program("--auto-set", "status")[1])
         xdo.close_window(main)
         self.assertEqual(app.wait(15), 0)
+
+    def test_a_port_a_driver_lists_is_listed_as_wines_setupapi_describes_it(self):
+        self.plug()
+        status, out, _ = self.program("--list-ports")
+        self.assertEqual(status, 0)
+        # Wine's SetupAPI knows nothing of a linked port: its name alone, with no description.
+        self.assertIn(f"COM{WATCHED}", out.splitlines())
 
     def test_status_of_an_entry_whose_program_is_gone(self):
         wine.reg_set(RUN_KEY, "zorvsetime", '"C:\\Gone\\zorvsetime.exe" --watch --port COM7')

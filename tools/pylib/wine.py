@@ -70,14 +70,29 @@ class Wine:
     def drive_c(self, *parts):
         return os.path.join(self.prefix, "drive_c", *parts)
 
+    SERIALCOMM = "HKLM\\HARDWARE\\DEVICEMAP\\SERIALCOMM"
+
     def link_com(self, number, path):
-        """Makes COM<number> the serial port at path. Wine keeps a link made by hand at a number
-        it does not assign itself (those go from 1 up), and resolves it at each open."""
+        """Makes COM<number> the serial port at path, as a driver would: the link (Wine keeps
+        one made by hand at a number it does not assign itself, those go from 1 up, and
+        resolves it at each open) and the port's entry in SERIALCOMM, the record of serial
+        ports that programs list them from (Wine makes none for such a link)."""
         link = os.path.join(self.prefix, "dosdevices", f"com{number}")
         if os.path.lexists(link):
             os.remove(link)
         os.symlink(path, link)
+        status, _, err = self.run(["reg", "add", self.SERIALCOMM, "/v", f"\\Device\\TestSerial{number}",
+                                   "/d", f"COM{number}", "/f"])
+        if status != 0:
+            raise RuntimeError(f"reg add failed: {err}")
         return f"COM{number}"
+
+    def unlink_com(self, number):
+        """Takes COM<number> away again, as a driver does when its device goes: link and entry."""
+        link = os.path.join(self.prefix, "dosdevices", f"com{number}")
+        if os.path.lexists(link):
+            os.remove(link)
+        self.run(["reg", "delete", self.SERIALCOMM, "/v", f"\\Device\\TestSerial{number}", "/f"])
 
     def com_links(self):
         """{COM name: where its link leads} for every COM port the prefix maps."""
