@@ -607,7 +607,10 @@ void explain_ports()
     // A damaged settings file set aside at start-up is said until a port is chosen.
     if (!progstatus.set_aside_as.empty() && progstatus.serial_port == "NONE")
         text = as_sentence(settings_set_aside_text(progstatus.set_aside_as));
-    port_explanation->copy_label(label_text(text).c_str());
+    // The same words again are not drawn again: the list is looked at every second.
+    const std::string label = label_text(text);
+    if (!port_explanation->label() || label != port_explanation->label())
+        port_explanation->copy_label(label.c_str());
 }
 
 void open_comms_dialog()

@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (BIN, MAIN_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Radio, in_sandbox,  # noqa: E402
+from harness import (BIN, MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, App, Home, Radio, in_sandbox,  # noqa: E402
                      sandbox_problem)
 
 PRESSES = int(os.environ.get("ZORV_BENCH_PRESSES", "100"))
@@ -221,35 +221,51 @@ def offsets_table():
     print("%d cores" % CORES)
 
 
-def idle_cpu(seconds=10):
-    home = Home()
-    radio = Radio()
-    try:
-        home.save_port(RADIO_PORT)
-        app = App(home.path, ports={RADIO_PORT_NAME: radio.path})
-        xdo.find_window(MAIN_TITLE, 15)
-        time.sleep(1.0)
-        tick = os.sysconf("SC_CLK_TCK")
+def idle_cpu(seconds=20):
+    """What the window costs while it waits, in the three states of an evening: connected, with
+    the port window open (it rescans every second), and with the chosen port missing (it
+    looks for it every second). At most 0.05 s of CPU a minute is the aim for each."""
+    states = [("main window, connected", True, False), ("port window open", True, True),
+              ("chosen port missing", False, False)]
+    for name, connected, port_window in states:
+        home = Home()
+        radio = Radio()
+        try:
+            home.save_port(RADIO_PORT)
+            app = App(home.path, ports={RADIO_PORT_NAME: radio.path} if connected else {})
+            if connected:
+                main = xdo.find_window(MAIN_TITLE, 15)
+                if port_window:
+                    xdo.focus(main)
+                    xdo.key("p")
+                    xdo.find_window(PORTS_TITLE, 10)
+            else:
+                xdo.find_window(PORTS_TITLE, 15)  # opens by itself: nothing answered
+            time.sleep(2.0)
+            def cpu():
+                # The scheduler's own count, in nanoseconds, of every thread: finer than
+                # /proc's clock ticks, of which a minute at this cost has only a few.
+                total = 0
+                for task in os.listdir("/proc/%d/task" % app.proc.pid):
+                    with open("/proc/%d/task/%s/schedstat" % (app.proc.pid, task)) as f:
+                        total += int(f.read().split()[0])
+                return total / 1e9
 
-        def cpu():
-            with open("/proc/%d/stat" % app.proc.pid) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / tick
-
-        c0, t0 = cpu(), time.monotonic()
-        time.sleep(seconds)
-        c1, t1 = cpu(), time.monotonic()
-        print("Idle CPU of zorvsetime over %.0f s: %.2f%% of one core (%.3f s CPU)"
-              % (t1 - t0, 100 * (c1 - c0) / (t1 - t0), c1 - c0))
-        app.kill()
-    finally:
-        radio.close()
-        home.remove()
+            c0, t0 = cpu(), time.monotonic()
+            time.sleep(seconds)
+            c1, t1 = cpu(), time.monotonic()
+            print("Idle CPU of zorvsetime, %s, over %.0f s: %.3f s CPU a minute (%.3f%% of one core)"
+                  % (name, t1 - t0, 60 * (c1 - c0) / (t1 - t0), 100 * (c1 - c0) / (t1 - t0)))
+            app.kill()
+        finally:
+            radio.close()
+            home.remove()
 
 
 if __name__ == "__main__":
     problem = sandbox_problem()
     if problem:
         sys.exit("bench: the programs cannot get a /dev of their own here: " + problem)
-    offsets_table()
+    if sys.argv[1:] != ["idle"]:  # bench/run idle: the idle figures alone
+        offsets_table()
     idle_cpu()

@@ -24,7 +24,8 @@ namespace {
 // system runs (RealtimeKit's own limit is 20).
 constexpr uint32_t PRIORITY = 1;
 // The program's own right is a system call: taken 5 ms ahead (a normal thread's wake-up may
-// come a scheduler tick late on a busy machine), the thread sleeps the rest at it. RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
+// come a scheduler tick late on a busy machine), the thread sleeps the rest at it.
+// RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
 // priority, each waiting for a processor on a busy machine.
 constexpr int64_t OWN_RIGHT_LEAD_NS = 5000000;
 constexpr int64_t REALTIME_KIT_LEAD_NS = 20000000;

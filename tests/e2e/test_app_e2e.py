@@ -18,7 +18,8 @@ import xdo  # noqa: E402
 from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
                      INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
                      RADIO_PORT_NAME, SET_TIME, SETTINGS_HEADER, SOURCE, VERSION, App, Home, Radio, WindowManager,
-                     assert_on_the_second, port_state, run_tests, start_early_in_a_second, stop_and_continue,
+                     assert_on_the_second, port_state, run_tests, sandbox_problem, start_early_in_a_second,
+                     stop_and_continue,
                      usb_sysfs, wait_until)
 
 # What the notice adds to the time set when this computer's clock is not synchronised.
@@ -295,6 +296,9 @@ class AppTest(unittest.TestCase):
             f.write("ZORV1\n")
         os.makedirs(own_rules)
         os.makedirs(bin_dir)
+        problem = sandbox_problem(folders={own_rules: rules})
+        if problem:  # a chroot whose rules folder is no mount: binding over it could show outside
+            self.skipTest(problem)
         # The stand-in pkexec records its arguments and agrees.
         asked = os.path.join(work, "asked")
         with open(os.path.join(bin_dir, "pkexec"), "w") as f:

@@ -189,12 +189,16 @@ class SandboxTest(unittest.TestCase):
             root=$1
             for d in usr etc; do mkdir "$root/$d"; mount --rbind "/$d" "$root/$d"; done
             for l in bin lib lib64 sbin; do if [ -L "/$l" ]; then ln -s "usr/$l" "$root/$l"; fi; done
-            mkdir "$root/proc" "$root/tmp" "$root/dev"
+            mkdir "$root/proc" "$root/tmp" "$root/dev" "$root/srv"
             mount -t proc proc "$root/proc"
-            if [ "$2" = bound ]; then mount --rbind /dev "$root/dev"; fi
-            exec chroot "$root" /usr/bin/python3 /sandbox -- sh -c 'ls -A /dev | tr "\\n" " "'
+            if [ "$2" != plain ]; then mount --rbind /dev "$root/dev"; fi
+            if [ "$2" = bind ]; then set -- "$1" "$2" --bind /tmp=/srv; else set -- "$1" "$2"; fi
+            shift 2
+            exec chroot "$root" /usr/bin/python3 /sandbox "$@" -- sh -c 'ls -A /dev | tr "\\n" " "'
         """
-        for dev in ("bound", "plain"):
+        # bound: /dev bound from the machine; plain: a folder; bind: bound, and a test's folder
+        # over /srv, a plain folder of the chroot's "/".
+        for dev in ("bound", "plain", "bind"):
             with self.subTest(dev):
                 root = tempfile.mkdtemp(prefix="zorv-chroot-")
                 self.addCleanup(remove_chroot, root)
@@ -205,9 +209,10 @@ class SandboxTest(unittest.TestCase):
                     self.assertEqual(done.returncode, 0, done.stderr)
                     self.assertEqual(set(done.stdout.split()), EXPECTED, "only the basic nodes")
                 else:
+                    target = "/dev" if dev == "plain" else "/srv"
                     self.assertEqual(done.returncode, SKIP, done.stderr)
-                    self.assertIn("/ is not a mount point here (a chroot), and neither is /dev: bind the machine's "
-                                  "/dev into the chroot", done.stderr)
+                    self.assertIn(f"/ is not a mount point here (a chroot), and {target} is on no mount of its own: "
+                                  f"bind the machine's {target} into the chroot", done.stderr)
                     self.assertEqual(done.stdout, "", "the command must not run on the chroot's own /dev")
 
     def test_a_folder_stands_in_for_sys(self):

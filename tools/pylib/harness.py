@@ -347,9 +347,10 @@ def start_zorvsetime(args, home):
                             stderr=subprocess.PIPE, text=True, env=cli_env(home))
 
 
-def sandbox_problem():
-    """Why programs cannot get a private /dev here, or None when they can."""
-    done = subprocess.run(in_sandbox(["true"]), capture_output=True, text=True, timeout=30)
+def sandbox_problem(folders=None):
+    """Why programs cannot get a private /dev here (with these folders in place of the
+    system's, as in_sandbox takes them), or None when they can."""
+    done = subprocess.run(in_sandbox(["true"], folders=folders), capture_output=True, text=True, timeout=30)
     if done.returncode == SKIP:
         return done.stderr.strip().removeprefix(SANDBOX_REFUSES)
     if done.returncode != 0:
