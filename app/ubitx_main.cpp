@@ -290,6 +290,8 @@ static bool press_waiting = false;
 // A connection the window made by itself, the chosen port being back: no connecting notice,
 // and its end says "Connected to ..." instead.
 static bool quiet_attempt = false;
+// The radio answered such a connection: the port window's line says "Connected to ..." while it lasts.
+static bool connected_by_itself = false;
 
 void init_comm_port()
 {
@@ -300,6 +302,7 @@ void init_comm_port()
     auto_set_due = false;
     auto_set_preface.clear();
     quiet_attempt = false;
+    connected_by_itself = false;
     press_waiting = false; // a new choice: a press before it was for the old one
     Init_Serial();
     Place_uBITX_Into_CAT_Mode();
@@ -312,6 +315,7 @@ void Reconnect_Chosen_Port()
     auto_set_due = false;
     auto_set_preface.clear();
     quiet_attempt = true;
+    connected_by_itself = false;
     Init_Serial();
     Waiting_for_Response = 1;
     Fl::remove_timeout(CAT_Mode_Due);
@@ -456,7 +460,8 @@ static void end_connecting(Answer answer)
         if (answer != Answer::Answered) {
             open_comms_dialog();
         } else if (commswin->shown()) {
-            port_explanation->copy_label(label_text(connected_text(platform::port_behind_name(radio->port()))).c_str());
+            connected_by_itself = true;
+            explain_ports();
         } else if (!result_shown) {
             Show_Notice(connected_text(platform::port_behind_name(radio->port())), Notice::HidesItself);
             result_shown = false; // the next connecting notice may replace it
@@ -604,6 +609,9 @@ void explain_ports()
     std::string text =
         unheard ? as_sentence(failure_text(failure))
                 : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure);
+    const Answer answer = radio->answer_state();
+    if (connected_by_itself && (answer == Answer::Answered || answer == Answer::AnsweredLate))
+        text = connected_text(platform::port_behind_name(radio->port()));
     // A damaged settings file set aside at start-up is said until a port is chosen.
     if (!progstatus.set_aside_as.empty() && progstatus.serial_port == "NONE")
         text = as_sentence(settings_set_aside_text(progstatus.set_aside_as));

@@ -133,6 +133,8 @@ class LivePortsTest(unittest.TestCase):
         self.assertTrue(radio.wait_for("cat", timeout=5), "connected without a click")
         self.assertLess(radio.seen("cat")[0]["at"] - plugged, 3.0, "the CAT-mode command within 3 s of the port appearing")
         self.assert_line(ports, f"Connected to {RADIO_PORT}")
+        time.sleep(2.5)
+        self.assert_line(ports, f"Connected to {RADIO_PORT}")  # and it stays said through the rescans
         self.assertEqual(self.opened(radio), 1, "opened once")
         self.assertEqual(self.opens.count(self.other.path), 0, "the other port is never opened")
 
