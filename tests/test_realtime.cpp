@@ -91,20 +91,29 @@ Seen press(Waiters who)
     return seen;
 }
 
+// A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
+// time to ask, and says so: the press is tried again then, a few times.
+// So can an answer from RealtimeKit that the busy machine held back past the lead, where one
+// comes (`answers`).
+Seen press_that_asks(Waiters who, bool answers = true)
+{
+    Seen seen;
+    for (int tries = 0; tries < 5; ++tries) {
+        seen = press(who);
+        const std::string& why = seen.got.priority.why_not;
+        if (why != "woke too late to ask for it" && !(answers && why == "RealtimeKit did not answer in time"))
+            break;
+    }
+    return seen;
+}
+
 TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root: the program's own right";
 
     // The calling thread waiting alone: the same code, and it is there to look at afterwards.
-    // A wake-up that comes only after the second has begun (an emulator, a busy machine) has no
-    // time to ask, and says so: the press is tried again then.
-    Seen alone;
-    for (int tries = 0; tries < 3; ++tries) {
-        alone = press(Waiters::CallerAlone);
-        if (alone.got.priority.why_not != "woke too late to ask for it")
-            break;
-    }
+    Seen alone = press_that_asks(Waiters::CallerAlone);
     EXPECT_EQ(alone.got.result, OnTheSecond::Sent);
     EXPECT_EQ(alone.got.priority.way, PriorityWay::OwnRight) << alone.got.priority.why_not;
     EXPECT_EQ(alone.policy_at_write & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
@@ -117,7 +126,7 @@ TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
     // The program's waiters: the one that writes is the only real-time thread, and none is
     // left at it afterwards.
     for (int i = 0; i < 2; ++i) {
-        Seen prompt = press(Waiters::Prompt);
+        Seen prompt = press_that_asks(Waiters::Prompt);
         EXPECT_EQ(prompt.got.result, OnTheSecond::Sent);
         EXPECT_EQ(prompt.got.priority.way, PriorityWay::OwnRight);
         EXPECT_EQ(prompt.real_time_at_write, std::vector<pid_t>{prompt.writer});
@@ -204,7 +213,7 @@ private:
 // In a child process as a user without the right (nobody, RLIMIT_RTPRIO 0), with `bus` as
 // the system bus: two presses, the caller alone and the program's waiters, told back as one
 // line.
-std::string press_without_right(const std::string& bus)
+std::string press_without_right(const std::string& bus, bool answers)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -220,8 +229,8 @@ std::string press_without_right(const std::string& bus)
         if (!dropped) {
             told << "could not drop the right";
         } else {
-            const Seen alone = press(Waiters::CallerAlone);
-            const Seen prompt = press(Waiters::Prompt);
+            const Seen alone = press_that_asks(Waiters::CallerAlone, answers);
+            const Seen prompt = press_that_asks(Waiters::Prompt, answers);
             told << (alone.got.result == OnTheSecond::Sent && prompt.got.result == OnTheSecond::Sent ? "sent" : "NOT sent")
                  << "|" << priority_text(alone.got.priority) << "|" << (real_time(alone.policy_at_write) ? "rt" : "normal")
                  << "|" << (real_time(alone.policy_after) ? "rt" : "normal") << "|" << priority_text(prompt.got.priority)
@@ -273,7 +282,8 @@ TEST(RealtimeWithoutRight, RealtimeKitAskedAfterTheLimitAndAnyRefusalSaidInOneLi
     for (const Case& c : cases) {
         PrivateBus bus(c.rtkit);
         const std::string told =
-            press_without_right(c.bus ? bus.address : "unix:path=" + bus.dir.path + "/no-bus");
+            press_without_right(c.bus ? bus.address : "unix:path=" + bus.dir.path + "/no-bus",
+                                c.rtkit && std::string(c.rtkit) != "silent");
         EXPECT_EQ(told, "sent|" + c.said + "|" + c.at_write + "|normal|" + c.said + "|" + c.real_time_threads)
             << c.what;
         if (c.rtkit) {
@@ -287,7 +297,7 @@ TEST(RealtimeWithoutRight, RealtimeKitAskedAfterTheLimitAndAnyRefusalSaidInOneLi
                     EXPECT_NE(line.find(" priority 1 rttime " + limit + "/" + limit), std::string::npos)
                         << c.what << ": " << line;
                 }
-            EXPECT_EQ(asked, 2) << c.what;
+            EXPECT_GE(asked, 2) << c.what << ": once a press, again for a press tried again";
         }
     }
 }
