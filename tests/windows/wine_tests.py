@@ -289,11 +289,15 @@ class Watcher(unittest.TestCase):
         wine.reg_set(SERIALCOMM, f"\\Device\\TestSerial{WATCHED}", f"COM{WATCHED}")
         listed = time.time()
         if word:
-            status, _, _ = wine.run([os.path.join(WINDOWS_BUILD, "bin", "send-devicechange.exe")], timeout=30)
-            self.assertEqual(status, 0, "the watcher's hidden window is there to hear it")
+            self.say("arrival")
         return listed
 
-    def unplug(self):
+    def say(self, *what):
+        """The driver's device-change message, broadcast to the program's hidden windows."""
+        status, _, _ = wine.run([os.path.join(WINDOWS_BUILD, "bin", "send-devicechange.exe"), *what], timeout=30)
+        self.assertEqual(status, 0, "a hidden window of the program is there to hear it")
+
+    def unplug(self, word=False):
         wine.reg_delete(SERIALCOMM, f"\\Device\\TestSerial{WATCHED}")
         link = os.path.join(wine.prefix, "dosdevices", f"com{WATCHED}")
         if os.path.lexists(link):
@@ -301,6 +305,8 @@ class Watcher(unittest.TestCase):
         if self.radio:
             self.radio.close()
             self.radio = None
+        if word:
+            self.say("remove")
 
     def watchers(self):
         return wine.processes("zorvsetime.exe", "--watch")
@@ -373,6 +379,43 @@ class Watcher(unittest.TestCase):
         self.assertFalse(self.radio.seen("unknown"))
         self.assertEqual(len(self.watchers()), 1)
         self.assertIn("The watcher is running now.", self.program("--auto-set", "status")[1])
+        xdo.close_window(main)
+        self.assertEqual(app.wait(15), 0)
+
+    def test_the_window_lists_a_port_that_arrives_connects_to_it_and_drops_it_when_removed(self):
+        Home(wine.profile()).save_port(f"COM{WATCHED}")
+        app = wine.start([program_dir() + "\\zorvsetime.exe"])
+        self.addCleanup(end, app)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        ports = xdo.find_window(PORTS_TITLE, 10)  # the saved port is not there
+        xdo.wait_drawn(ports)
+
+        # Under Wine the list opens inside the port window, below its input field and beside the
+        # line. Its first four rows, as they read: COM1 (Wine's own), COM5, COM6, NONE, with COM7
+        # among them while it is there. (The list's height may lag a rescan, so only the rows.)
+        below_input = (90, 32, 235, 64)
+
+        def open_list():
+            closed = xdo.pixels(ports, *below_input)
+            xdo.click(ports, *PORT_ARROW)
+            self.assertTrue(wait_until(lambda: xdo.pixels(ports, *below_input) != closed, 5), "the list opens")
+            time.sleep(0.3)
+            shown = xdo.pixels(ports, *below_input)
+            xdo.click(ports, *PORT_ARROW)  # a click beside the open list closes it
+            self.assertTrue(wait_until(lambda: xdo.pixels(ports, *below_input) != shown, 5), "the list closes")
+            return shown
+
+        absent = open_list()
+        plugged = self.plug(word=True)
+        self.assertTrue(self.radio.wait_for("cat", 1, 10), "the saved port, once there, is connected")
+        took = self.radio.seen("cat")[0]["at"] - plugged
+        print(f"CAT-mode command {took:.2f} s after the port appeared (bound {AFTER_WORD_S} s)")
+        self.assertLess(took, AFTER_WORD_S)
+        self.assertFalse(self.radio.seen("unknown"))
+        self.assertNotEqual(open_list(), absent, "the arrived port is listed")
+        self.unplug(word=True)
+        ports = xdo.find_window(PORTS_TITLE, 10)  # the chosen port went away: the port window asks again
+        self.assertTrue(wait_until(lambda: open_list() == absent, 10, step=1), "the removed port has left the list")
         xdo.close_window(main)
         self.assertEqual(app.wait(15), 0)
 
