@@ -443,7 +443,7 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
             // holds its port sets the radio itself (the menu's usual case).
             const Failure seen = look_at_port(port);
             if (seen.holder == Failure::Window) {
-                out << as_sentence(set_by_window_text(seen.port)) << std::endl;
+                out << set_by_window_text(seen.port) << std::endl; // it begins with the program's name
                 return 0;
             }
             Options s;

@@ -27,6 +27,16 @@ UNSYNCHRONISED = (", but this computer's clock is not synchronised: the radio ma
                   "set it again once a time service has synchronised this clock.")
 
 
+def through_the_menu(open_it, *keys):
+    """Opens the main window's pop-up menu with open_it, waits until it is mapped (it takes the
+    keyboard then), and picks an item with the keys."""
+    before = xdo.visible_windows()
+    open_it()
+    wait_until(lambda: xdo.visible_windows() - before, 10)
+    time.sleep(0.1)
+    xdo.key(*keys)
+
+
 class AppTest(unittest.TestCase):
     def setUp(self):
         self.home = Home()
@@ -253,10 +263,6 @@ class AppTest(unittest.TestCase):
                     self.radio.close()
 
     def test_the_port_window_comes_back(self):
-        def choose_first():
-            time.sleep(0.5)  # the pop-up maps and takes the keyboard
-            xdo.key("Down")
-            xdo.key("Return")
 
         self.radio = Radio()  # there, but not chosen
         self.home.save_port("NONE")
@@ -266,10 +272,12 @@ class AppTest(unittest.TestCase):
         ways = {"at start: no port chosen": None,
                 "Set Time without a port": lambda: xdo.click(main, *SET_TIME),
                 # The menu's first item, "Choose port…", picked from the keyboard.
-                "a right-click on the main window, then its menu": lambda: (
-                    xdo.xdotool("mousemove", "--window", main, 200, 14, "click", "3"), choose_first()),
-                "Shift+F10, then its menu": lambda: (xdo.focus(main), xdo.key("shift+F10"), choose_first()),
-                "the Menu key, then its menu": lambda: (xdo.focus(main), xdo.key("Menu"), choose_first()),
+                "a right-click on the main window, then its menu": lambda: through_the_menu(
+                    lambda: xdo.xdotool("mousemove", "--window", main, 200, 14, "click", "3"), "Down", "Return"),
+                "Shift+F10, then its menu": lambda: through_the_menu(
+                    lambda: (xdo.focus(main), xdo.key("shift+F10")), "Down", "Return"),
+                "the Menu key, then its menu": lambda: through_the_menu(
+                    lambda: (xdo.focus(main), xdo.key("Menu")), "Down", "Return"),
                 "P": lambda: (xdo.focus(main), xdo.key("p"))}
         for what, way in ways.items():
             with self.subTest(what):
@@ -316,10 +324,7 @@ class AppTest(unittest.TestCase):
         time.sleep(1.5)  # connected: the connecting notice is gone
 
         def pick_the_plug_in_item():
-            xdo.focus(main)
-            xdo.key("shift+F10")
-            time.sleep(0.5)
-            xdo.key("Down", "Down", "Return")
+            through_the_menu(lambda: (xdo.focus(main), xdo.key("shift+F10")), "Down", "Down", "Return")
 
         # Not chosen: ticking it asks for on, and the window sets the radio it holds; chosen (a
         # rule recorded for this adapter): off.

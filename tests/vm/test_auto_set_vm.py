@@ -314,6 +314,27 @@ class AutoSetOnDebian(unittest.TestCase):
         self.vm.check("rm /etc/polkit-1/rules.d/50-zorv-ci.rules")
         self.quiet()
 
+    def test_7c_on_while_the_window_holds_the_port_leaves_the_radio_to_it(self):
+        """The menu's usual case: the window holds the port (its mark, as the window makes it)."""
+        tty = "/dev/" + self.tty()
+        mark = self.vm.check("printf '/dev/shm/zorvsetime-port-%%d.%%d-window' 0x$(stat -L -c %%t %s) "
+                             "0x$(stat -L -c %%T %s)" % (tty, tty)).strip()
+        # A process that holds the mark's lock, as the window's does, and is ended by its id.
+        self.vm.check("sh -c 'exec 8>%s && flock -x 8 && exec sleep 600' >/dev/null 2>&1 & echo $! > /run/mark.pid; "
+                      "sleep 1" % mark)
+        before = len(self.sets())
+        status, out = self.auto_set("on --port " + RADIO_LINK)
+        self.assertEqual(status, 0, out)
+        self.assertIn("Rule written to " + RULES, out)
+        self.assertIn("zorvsetime's window holds", out)
+        self.assertNotIn("was not set now", out)
+        self.quiet()  # the replayed event's service leaves it to the window too
+        self.assertEqual(len(self.sets()), before, "the radio is the window's to set")
+        self.assertEqual(self.vm.check("systemctl list-units --failed --all --no-legend 'zorvsetime*'").strip(), "")
+        self.vm.check("kill $(cat /run/mark.pid)")
+        self.assertEqual(self.auto_set("off")[0], 0)
+        self.quiet()
+
     def test_8_purge_removes_the_rule(self):
         status, out = self.auto_set("on --port %s --every 5" % RADIO_LINK)
         self.assertEqual(status, 0, out)
