@@ -195,7 +195,7 @@ struct PortEvents::Impl {
 
 namespace {
 
-const char PORT_EVENTS_CLASS[] = "zorvsetime port events";
+const char* const PORT_EVENTS_CLASS = DEVICE_WINDOW_CLASS;
 constexpr UINT DEVICE_CHANGE = 0x0219; // WM_DEVICECHANGE
 constexpr WPARAM DEVICE_ARRIVAL = 0x8000, DEVICE_REMOVE_COMPLETE = 0x8004, DEVICE_NODES_CHANGED = 0x0007;
 
@@ -222,6 +222,8 @@ LRESULT CALLBACK port_events_procedure(HWND window, UINT message, WPARAM w, LPAR
 }
 
 } // namespace
+
+const char DEVICE_WINDOW_CLASS[] = "zorvsetime port events";
 
 PortEvents::PortEvents(std::function<void()> changed) : impl(new Impl{std::move(changed)})
 {

@@ -36,9 +36,10 @@ ListedPort listed_serial_port(const std::string& name);
 // a known USB serial chip that the device manager lists with no driver installed).
 std::vector<AdapterWithoutPort> driverless_serial_adapters();
 
-// Word from the system that a serial device came or went: on Windows a hidden window of its
-// own, registered for COM-port interfaces, whose window procedure takes WM_DEVICECHANGE.
-// Where the system sends no word (Linux without udev, Wine) only a rescan finds a change.
+// Waits for word from the system that a serial device came or went, for a program without
+// the toolkit's loop (the Windows watcher): on Windows PortEvents' hidden window, registered
+// for COM-port interfaces, hears WM_DEVICECHANGE while a wait pumps its messages. Where the
+// system sends no word (Linux here, Wine) only a rescan finds a change.
 class DeviceChanges {
 public:
     // `stop_name`: a named event (Windows) that ends a wait from another process; "" none.
@@ -51,15 +52,13 @@ public:
     // Waits at most `ms` for word of a change, or for the stop event; handles the window's
     // messages meanwhile, spending no processor time.
     Wake wait(uint32_t ms);
-    // True when the system will send word at all (the window and its registration exist).
-    bool listening() const;
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
 
-// The name of the hidden window's class, for a test that plays a driver's part.
+// The name of PortEvents' hidden window's class (Windows), for a test that plays a driver's part.
 extern const char DEVICE_WINDOW_CLASS[];
 
 } // namespace platform

@@ -53,11 +53,6 @@ DeviceChanges::DeviceChanges(const std::string&) : state_(new State) {}
 
 DeviceChanges::~DeviceChanges() = default;
 
-bool DeviceChanges::listening() const
-{
-    return false;
-}
-
 DeviceChanges::Wake DeviceChanges::wait(uint32_t ms)
 {
     sleep_ms(ms);

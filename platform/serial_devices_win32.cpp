@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Serial devices on Windows: the names drivers list in SERIALCOMM, what SetupAPI says of
-// each (friendly name, the USB device behind it), adapters without a driver, and a hidden
-// window that hears WM_DEVICECHANGE. The few SetupAPI and configuration-manager calls are
+// each (friendly name, the USB device behind it), adapters without a driver, and waits that
+// hear WM_DEVICECHANGE through PortEvents' hidden window. The few SetupAPI and configuration-manager calls are
 // declared here as their reference pages give them.
 
 #include "platform/serial_devices.h"
@@ -25,7 +25,7 @@ struct DevInfoData {
 };
 using DevInfoSet = void*;
 const DevInfoSet NO_SET = reinterpret_cast<DevInfoSet>(-1);
-const DWORD DIGCF_PRESENT_ = 0x02, DIGCF_ALLCLASSES_ = 0x04, DIGCF_DEVICEINTERFACE_ = 0x10;
+const DWORD DIGCF_PRESENT_ = 0x02, DIGCF_ALLCLASSES_ = 0x04;
 const DWORD SPDRP_DEVICEDESC_ = 0x00, SPDRP_FRIENDLYNAME_ = 0x0c;
 const DWORD DICS_FLAG_GLOBAL_ = 0x1, DIREG_DEV_ = 0x1;
 const ULONG DN_HAS_PROBLEM_ = 0x400, CM_PROB_FAILED_INSTALL_ = 28, CM_PROB_NOT_CONFIGURED_ = 1;
@@ -44,9 +44,8 @@ DWORD WINAPI CM_Get_Device_IDW(DWORD devinst, wchar_t* id, ULONG size, ULONG fla
 DWORD WINAPI CM_Get_DevNode_Status(ULONG* status, ULONG* problem, DWORD devinst, ULONG flags);
 }
 
-// The Ports setup class, and the COM-port device interface that serial drivers register.
+// The Ports setup class.
 const GUID PORTS_CLASS = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
-const GUID COMPORT_INTERFACE = {0x86e0d1e0, 0x8089, 0x11d0, {0x9c, 0xe4, 0x08, 0x00, 0x3e, 0x30, 0x1f, 0x73}};
 
 std::string utf8(const wchar_t* text, int length = -1)
 {
@@ -258,62 +257,16 @@ std::vector<AdapterWithoutPort> driverless_serial_adapters()
     return found;
 }
 
-const char DEVICE_WINDOW_CLASS[] = "zorvsetime-devices";
-
-namespace {
-
-// A device-interface filter for RegisterDeviceNotification, as dbt.h lays it out.
-struct InterfaceFilter {
-    DWORD size;
-    DWORD device_type; // DBT_DEVTYP_DEVICEINTERFACE
-    DWORD reserved;
-    GUID class_guid;
-    wchar_t name[1];
-};
-const DWORD DBT_DEVTYP_DEVICEINTERFACE_ = 5;
-const WPARAM DBT_DEVNODES_CHANGED_ = 0x0007, DBT_DEVICEARRIVAL_ = 0x8000, DBT_DEVICEREMOVECOMPLETE_ = 0x8004;
-
-// The window procedure reads nothing behind lParam: a message from another program (or one
-// that plays a driver's part in a test) may carry anything there.
-LRESULT CALLBACK device_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
-{
-    if (message == WM_DEVICECHANGE) {
-        if (wparam == DBT_DEVICEARRIVAL_ || wparam == DBT_DEVICEREMOVECOMPLETE_ || wparam == DBT_DEVNODES_CHANGED_)
-            if (auto* changed = reinterpret_cast<std::atomic<bool>*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-                *changed = true;
-        return TRUE;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-} // namespace
-
+// The word itself comes to PortEvents' hidden window; a wait here pumps this thread's
+// messages, so that its window procedure runs and says so.
 struct DeviceChanges::State {
-    HWND window = nullptr;
-    HDEVNOTIFY registration = nullptr;
-    HANDLE stop = nullptr;
     std::atomic<bool> changed{false};
+    HANDLE stop = nullptr;
+    PortEvents events{[this] { changed = true; }};
 };
 
 DeviceChanges::DeviceChanges(const std::string& stop_name) : state_(new State)
 {
-    HINSTANCE self = GetModuleHandleW(nullptr);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = device_window_procedure;
-    wc.hInstance = self;
-    wc.lpszClassName = L"zorvsetime-devices";
-    RegisterClassW(&wc); // fails harmlessly when registered already
-    // A top-level window that is never shown: device broadcasts reach only those.
-    state_->window = CreateWindowExW(WS_EX_TOOLWINDOW, L"zorvsetime-devices", L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                     nullptr, self, nullptr);
-    if (state_->window) {
-        SetWindowLongPtrW(state_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state_->changed));
-        InterfaceFilter filter{};
-        filter.size = sizeof filter;
-        filter.device_type = DBT_DEVTYP_DEVICEINTERFACE_;
-        filter.class_guid = COMPORT_INTERFACE;
-        state_->registration = RegisterDeviceNotificationW(state_->window, &filter, 0 /* a window handle */);
-    }
     if (!stop_name.empty()) {
         std::wstring wide(stop_name.begin(), stop_name.end()); // the callers' names are ASCII
         state_->stop = CreateEventW(nullptr, TRUE, FALSE, wide.c_str());
@@ -325,17 +278,8 @@ DeviceChanges::DeviceChanges(const std::string& stop_name) : state_(new State)
 
 DeviceChanges::~DeviceChanges()
 {
-    if (state_->registration)
-        UnregisterDeviceNotification(state_->registration);
-    if (state_->window)
-        DestroyWindow(state_->window);
     if (state_->stop)
         CloseHandle(state_->stop);
-}
-
-bool DeviceChanges::listening() const
-{
-    return state_->window && state_->registration;
 }
 
 DeviceChanges::Wake DeviceChanges::wait(uint32_t ms)

@@ -398,7 +398,8 @@ TEST_F(App, PortWindowSaysWhatThePortIsOrWhyTheRadioIsMissing)
     testsupport::HeldElsewhere holder(held.path());
     ASSERT_TRUE(holder.held()) << "another program's hold";
     const std::string busy =
-        " is in use by test_app (process " + std::to_string(holder.pid()) + "): close that program, then try again.";
+        " is in use by " + holder.name() + " (process " + std::to_string(holder.pid()) +
+        "): close that program, then try again.";
     const std::string nothing = "No serial ports found. Is the radio plugged in and switched on?";
     struct Case {
         const char* what;

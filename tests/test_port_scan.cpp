@@ -306,7 +306,7 @@ TEST_F(PortScan, ListPortsGivesTheOpenableOnesWithTheirDevicesAndSaysWhyOthersAr
     link("ttyUSB5", plain_pty.path()); // nothing known about it
     testsupport::HeldElsewhere holder(held_port.path());
     ASSERT_TRUE(holder.held());
-    const std::vector<platform::PortHolder> by = {{holder.pid(), "test_port_scan", true}};
+    const std::vector<platform::PortHolder> by = {{holder.pid(), holder.name(), true}};
 
     std::ostringstream out, err;
     EXPECT_EQ(list_ports(out, err, dev, sys), 0);

@@ -3,6 +3,8 @@
 
 #include "tests/support/held_port.h"
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -44,6 +46,14 @@ HeldElsewhere::HeldElsewhere(const std::string& path)
     char ok = 0;
     holding = child > 0 && read(told[0], &ok, 1) == 1 && ok == 1;
     close(told[0]);
+}
+
+std::string HeldElsewhere::name() const
+{
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string line;
+    std::getline(comm, line);
+    return line;
 }
 
 void HeldElsewhere::release()

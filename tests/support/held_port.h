@@ -22,6 +22,8 @@ public:
     // Whether the other process got the port.
     bool held() const { return holding; }
     pid_t pid() const { return child; }
+    // Its name as the system gives it (under an emulator, the emulator's).
+    std::string name() const;
     // The other process lets go and ends.
     void release();
 
