@@ -531,7 +531,10 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
     return watch(r, system);
 }
 
-AutoSetChoice auto_set_choice(const std::string&, const AutoSetPlaces&)
+AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places)
 {
-    return {AutoSetChoice::Unknown, "--auto-set is not available on Windows yet"};
+    // The user's own watcher registration is the record, as --auto-set status reads it.
+    if (port.empty() || port == "NONE")
+        return {AutoSetChoice::Unknown, "no port is chosen"};
+    return {auto_set_chosen(port, places) ? AutoSetChoice::Chosen : AutoSetChoice::NotChosen, ""};
 }
