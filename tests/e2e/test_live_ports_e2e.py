@@ -78,7 +78,7 @@ class LivePortsTest(unittest.TestCase):
     def radio(self, *args):
         """A simulated radio on a pseudo-terminal of the program's own /dev (it has an instance
         of its own, and a node can be bound only to a line of the same namespace)."""
-        r = Radio(*args, runner=["nsenter", "-t", str(self.app.proc.pid), "-m", "--"])
+        r = Radio(*args, runner=["nsenter", "-t", str(self.app.proc.pid), "-m", "-r", "--"])
         self.radios.append(r)
         self.opens.add(self.seen_from_here(r))
         return r
@@ -87,7 +87,7 @@ class LivePortsTest(unittest.TestCase):
         return f"/proc/{self.app.proc.pid}/root{radio.path}"
 
     def in_its_dev(self, script):
-        subprocess.run(["nsenter", "-t", str(self.app.proc.pid), "-m", "sh", "-c", script], check=True,
+        subprocess.run(["nsenter", "-t", str(self.app.proc.pid), "-m", "-r", "sh", "-c", script], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     # Its /dev is read-only: writable for the moment a node is made or taken away.
@@ -147,7 +147,7 @@ class LivePortsTest(unittest.TestCase):
                 f"fd = os.open({radio.path!r}, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)\n"
                 "fcntl.flock(fd, fcntl.LOCK_EX)\n"
                 "time.sleep(60)\n")
-        holder = subprocess.Popen(["nsenter", "-t", str(self.app.proc.pid), "-m", "--", sys.executable, "-c", hold])
+        holder = subprocess.Popen(["nsenter", "-t", str(self.app.proc.pid), "-m", "-r", "--", sys.executable, "-c", hold])
         try:
             time.sleep(0.5)
             self.plug(radio)

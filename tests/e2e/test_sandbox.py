@@ -183,6 +183,10 @@ class SandboxTest(unittest.TestCase):
         # bound /dev, or, where /dev is a plain folder, nothing runs and the sandbox says why.
         if os.getuid() != 0:
             self.skipTest("making a chroot needs root")
+        # Its mount namespace must be private, which a chroot's own "/" cannot be made.
+        if subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True).returncode:
+            self.skipTest("a chroot of its own needs a private mount namespace, which this one (itself a chroot?) "
+                          "cannot give")
         # In a mount namespace of its own, so that nothing of the chroot outlives the test.
         make = """
             set -e
