@@ -23,11 +23,12 @@ namespace {
 // The lowest real-time priority: above every normal thread, below any real-time one the
 // system runs (RealtimeKit's own limit is 20).
 constexpr uint32_t PRIORITY = 1;
-// The program's own right is a system call: taken 5 ms ahead (a normal thread's wake-up may
-// come a scheduler tick late on a busy machine), the thread sleeps the rest at it.
+// The program's own right is a system call, but taken 20 ms ahead all the same: a normal
+// thread's wake-up comes several ticks late on a machine whose every core is busy (5 ms ahead,
+// a third of the window's presses woke too late to ask); the thread sleeps the rest at it.
 // RealtimeKit's answer passes through the bus, RealtimeKit and polkit, each at normal
 // priority, each waiting for a processor on a busy machine.
-constexpr int64_t OWN_RIGHT_LEAD_NS = 5000000;
+constexpr int64_t OWN_RIGHT_LEAD_NS = 20000000;
 constexpr int64_t REALTIME_KIT_LEAD_NS = 20000000;
 // On a slow machine (an emulated one, or one whose bus daemons wait for a busy processor) the
 // answer takes longer: the lead grows with one round trip to RealtimeKit, measured as the wait
