@@ -266,9 +266,11 @@ class AppTest(unittest.TestCase):
 
         self.radio = Radio()  # there, but not chosen
         self.home.save_port("NONE")
+        # Before the program starts: its own port window, shown at start, is then no candidate
+        # for the reference's new window.
+        pick = self.explanation_picture("Pick the radio's port from the list.")
         self.app = self.start_app()
         main = xdo.find_window(MAIN_TITLE, 15)
-        pick = self.explanation_picture("Pick the radio's port from the list.")
         ways = {"at start: no port chosen": None,
                 "Set Time without a port": lambda: xdo.click(main, *SET_TIME),
                 # The menu's first item, "Choose port…", picked from the keyboard.

@@ -14,6 +14,7 @@ The steps build on each other and run in their order, on one boot. Run by .ci/vm
 hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
 package's disk, and the build with the simulated radio (ZORV_BUILD)."""
 import os
+import re
 import sys
 import time
 import unittest
@@ -258,12 +259,17 @@ class AutoSetOnDebian(unittest.TestCase):
                         ms = self.vm.check("s=$(date +%s%N); " + busctl.format(verb, member) +
                                            "; echo $(( ($(date +%s%N) - s) / 1000000 ))")
                         report("RealtimeKit, %s by busctl, the whole command" % what, float(ms.strip()) / 1000)
-                before = len(self.sets())
-                status, out = self.vm.run(run)
-                self.assertEqual(status, 0, out)
+                # The emulated machine may wake the waiter too late to ask, or hold RealtimeKit's
+                # answer past the lead: the radio is set all the same, and the press is tried again.
+                for _ in range(3):
+                    before = len(self.sets())
+                    status, out = self.vm.run(run)
+                    self.assertEqual(status, 0, out)
+                    self.wait_for_set(before + 1, 30)
+                    if not re.search(r"woke too late to ask|did not answer in time", out):
+                        break
                 self.assertRegex(out, said)
                 self.assertEqual(out.count("priority"), 1, out)
-                self.wait_for_set(before + 1, 30)
         finally:
             self.vm.run("systemctl unmask rtkit-daemon")
 

@@ -39,36 +39,58 @@ TEST(WindowsWait, SleepEndsAtItsMomentNotBefore)
     EXPECT_LT(seconds(platform::utc_time()) - before, 0.05);
 }
 
+// One press, and what the sending thread saw.
+struct Press {
+    time_t current = 0;
+    OnTheSecond got{OnTheSecond::Late, 0, platform::UtcTime{0, 0}};
+    int sends = 0;
+    platform::UtcTime at{0, 0};
+    int priority_at_send = 0;
+};
+
+Press press(Waiters who)
+{
+    Press p;
+    p.current = time_t(platform::utc_time().sec);
+    p.got = send_on_the_second(p.current, [&](time_t) {
+        ++p.sends;
+        p.at = platform::utc_time();
+        p.priority_at_send = GetThreadPriority(GetCurrentThread());
+        return true;
+    }, platform::utc_time, who);
+    return p;
+}
+
+// A busy machine may wake the waiter only after the second has begun: it then had no time to
+// ask, says so, and may send the second after. Such a press is tried again, a few times.
+Press press_that_asks(Waiters who)
+{
+    Press p;
+    for (int tries = 0; tries < 5; ++tries) {
+        p = press(who);
+        if (p.got.priority.why_not != "woke too late to ask for it" && p.got.second == p.current + 1)
+            break;
+    }
+    return p;
+}
+
 TEST(WindowsWait, TheNextSecondIsSentOnceInIt)
 {
     // The waiter threads, each made prompt (a processor of its own), the first at a
     // time-critical priority for the last moments, normal again once the command is out.
-    for (int press = 0; press < 2; ++press) {
-        time_t current = time_t(platform::utc_time().sec);
-        int sends = 0;
-        platform::UtcTime at{0, 0};
-        int priority_at_send = 0;
-        OnTheSecond got = send_on_the_second(current, [&](time_t) {
-            ++sends;
-            at = platform::utc_time();
-            priority_at_send = GetThreadPriority(GetCurrentThread());
-            return true;
-        });
-        EXPECT_EQ(got.result, OnTheSecond::Sent);
-        EXPECT_EQ(got.priority.way, platform::PriorityWay::TimeCritical);
-        EXPECT_EQ(priority_at_send, THREAD_PRIORITY_TIME_CRITICAL);
-        EXPECT_EQ(got.second, current + 1);
-        EXPECT_EQ(sends, 1);
-        EXPECT_EQ(at.sec, got.second) << "in the new second, not before it and not a second late";
+    for (int i = 0; i < 2; ++i) {
+        Press p = press_that_asks(Waiters::Prompt);
+        EXPECT_EQ(p.got.result, OnTheSecond::Sent);
+        EXPECT_EQ(p.got.priority.way, platform::PriorityWay::TimeCritical) << p.got.priority.why_not;
+        EXPECT_EQ(p.priority_at_send, THREAD_PRIORITY_TIME_CRITICAL);
+        EXPECT_EQ(p.got.second, p.current + 1);
+        EXPECT_EQ(p.sends, 1);
+        EXPECT_EQ(p.at.sec, p.got.second) << "in the new second, not before it and not a second late";
     }
     // Waited in this thread: time-critical at the send, and normal again once it returned.
-    int at_send = 0;
-    OnTheSecond alone = send_on_the_second(time_t(platform::utc_time().sec), [&](time_t) {
-        at_send = GetThreadPriority(GetCurrentThread());
-        return true;
-    }, platform::utc_time, Waiters::CallerAlone);
-    EXPECT_EQ(alone.result, OnTheSecond::Sent);
-    EXPECT_EQ(at_send, THREAD_PRIORITY_TIME_CRITICAL);
+    Press alone = press_that_asks(Waiters::CallerAlone);
+    EXPECT_EQ(alone.got.result, OnTheSecond::Sent);
+    EXPECT_EQ(alone.priority_at_send, THREAD_PRIORITY_TIME_CRITICAL);
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
 }
 

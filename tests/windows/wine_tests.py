@@ -208,6 +208,17 @@ def program_dir():
     return INSTALL_DIR if SETUP else wine.run(["winepath", "-w", os.path.join(WINDOWS_BUILD, "bin")])[1].strip()
 
 
+def windowed_build():
+    """Whether the build under test has the windowed program (and its console twin, the .com)."""
+    return bool(SETUP) or os.path.exists(os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.com"))
+
+
+def console_program():
+    """The command line under test: the .com beside the windowed program, or the build without
+    a window's own program."""
+    return program_dir() + ("\\zorvsetime.com" if windowed_build() else "\\zorvsetime.exe")
+
+
 class TimeService(unittest.TestCase):
     """The clock's health from the time service, through the tests' stand-in w32time.dll put
     beside the program (Wine has none), each of its answers in turn."""
@@ -222,7 +233,7 @@ class TimeService(unittest.TestCase):
         os.remove(cls.dll)
 
     def run_program(self, answer, *args):
-        status, out, err = wine.run([program_dir() + "\\zorvsetime.com", *args], timeout=30,
+        status, out, err = wine.run([console_program(), *args], timeout=30,
                                     env={"ZORV_W32TIME": answer})
         print(f"[{answer}] zorvsetime {' '.join(args)} -> {status}: {(out + err).strip()}")
         return status, out, err
@@ -825,7 +836,11 @@ def load_tests(loader, tests, pattern):
         order += [Installed, InstalledCommandLine, TimeService, Watcher, InstalledAgain, Uninstalled, LongPath, ByHand]
     else:
         CommandLine.PROGRAM = os.path.join(WINDOWS_BUILD, "bin", "zorvsetime.exe")
-        order += [CommandLine, TimeService, Watcher]
+        order += [CommandLine, TimeService]
+        if windowed_build():
+            order.append(Watcher)
+        else:
+            print("wine_tests: the build has no windowed program, so the watcher it registers is not tested")
     only = os.environ.get("ZORV_WINE_ONLY")  # a developer's run of some classes: "TimeService,Watcher"
     if only:
         order = [case for case in order if case.__name__ in only.split(",")]
