@@ -8,11 +8,14 @@ after that sets it again, also under another kernel name; a clock not synchronis
 nothing until it is; quick replugs end with the radio set; `--every 1` sets it again a minute
 later; `--auto-set off` ends it; a user whom RealtimeKit serves waits for the second at a
 real-time priority, and without RealtimeKit says why it did not; pkexec, as the window runs it,
-writes the rule only when polkit lets it through; purging the package removes the rule.
+writes the rule only when polkit lets it through; the window, started with the adapter out,
+connects when it is plugged in, and with the plug-in set on the radio ends set, the window
+connected and no unit failed; purging the package removes the rule.
 
 The steps build on each other and run in their order, on one boot. Run by .ci/vm, which
 hands in the image (ZORV_VM_IMAGE), a work folder (ZORV_VM_WORK) holding debs.img, the
 package's disk, and the build with the simulated radio (ZORV_BUILD)."""
+import base64
 import os
 import re
 import sys
@@ -22,7 +25,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
-from harness import Radio, wait_until  # noqa: E402
+from harness import DATA_FOLDER, SETTINGS_FILE, Radio, prefs_text, wait_until  # noqa: E402
 from machine import Machine  # noqa: E402
 
 RADIO_SERIAL = "ZORVRADIO1"
@@ -35,6 +38,7 @@ SERVICE = "zorvsetime-set-time@%s.service"
 SET_S = 90       # from a plug-in (or a retry) to the radio's "T"
 RETRY_S = 20     # the service's RestartSec
 SETTLE_S = 120   # udev and systemd done with an event
+WINDOW_PID = "/run/zorv-window.pid"  # the window's own process, which quiet() leaves out
 
 
 def report(what, seconds):
@@ -91,8 +95,20 @@ class AutoSetOnDebian(unittest.TestCase):
         self.assertIsNotNone(self.vm.wait_until(
             "udevadm settle -t 60 && for l in /dev/serial/by-id/*; do [ -e \"$l\" ] || continue; "
             "systemctl is-active -q \"dev-$(basename \"$(readlink -f \"$l\")\").device\" || exit 1; done; "
-            "test -z \"$(systemctl list-jobs --no-legend)\" && ! pgrep -x zorvsetime", SETTLE_S),
+            "test -z \"$(systemctl list-jobs --no-legend)\" && "
+            "! pgrep -x zorvsetime | grep -qvxF \"$(cat %s 2>/dev/null)\"" % WINDOW_PID, SETTLE_S),
             "the machine never came to rest")
+
+    def window_mark(self):
+        """The file whose lock marks the radio's port as the window's: named by the device's
+        numbers and by its node's (the file system's numbers and the inode)."""
+        return self.vm.check(
+            "l=%s; d=$(stat -L -c %%d $l); printf '/dev/shm/zorvsetime-port-%%d.%%d-%%x.%%x.%%d-window' "
+            "0x$(stat -L -c %%t $l) 0x$(stat -L -c %%T $l) $(( (d >> 8) & 0xfff )) "
+            "$(( (d & 0xff) | ((d >> 12) & 0xfff00) )) $(stat -L -c %%i $l)" % RADIO_LINK).strip()
+
+    def failed_units(self):
+        return self.vm.check("systemctl list-units --failed --all --no-legend 'zorvsetime*'").strip()
 
     def sets(self):
         return self.radio.seen("set_clock")
@@ -322,9 +338,7 @@ class AutoSetOnDebian(unittest.TestCase):
 
     def test_7c_on_while_the_window_holds_the_port_leaves_the_radio_to_it(self):
         """The menu's usual case: the window holds the port (its mark, as the window makes it)."""
-        tty = "/dev/" + self.tty()
-        mark = self.vm.check("printf '/dev/shm/zorvsetime-port-%%d.%%d-window' 0x$(stat -L -c %%t %s) "
-                             "0x$(stat -L -c %%T %s)" % (tty, tty)).strip()
+        mark = self.window_mark()
         # A process that holds the mark's lock, as the window's does, and is ended by its id.
         self.vm.check("sh -c 'exec 8>%s && flock -x 8 && exec sleep 600' >/dev/null 2>&1 & echo $! > /run/mark.pid; "
                       "sleep 1" % mark)
@@ -336,10 +350,57 @@ class AutoSetOnDebian(unittest.TestCase):
         self.assertNotIn("was not set now", out)
         self.quiet()  # the replayed event's service leaves it to the window too
         self.assertEqual(len(self.sets()), before, "the radio is the window's to set")
-        self.assertEqual(self.vm.check("systemctl list-units --failed --all --no-legend 'zorvsetime*'").strip(), "")
+        self.assertEqual(self.failed_units(), "")
         self.vm.check("kill $(cat /run/mark.pid)")
         self.assertEqual(self.auto_set("off")[0], 0)
         self.quiet()
+
+    def test_7d_the_window_connects_to_the_adapter_when_it_is_plugged_in(self):
+        """The window, open all evening as ztest with the adapter's stable name saved, and the
+        adapter plugged in after it started: without the plug-in set it only connects; with it
+        on, the radio ends set and the window connected, whoever of the two set it."""
+        home = "/home/ztest/" + DATA_FOLDER
+        self.vm.check("mkdir -p %s && printf %%s %s | base64 -d > %s/%s && chown -R ztest:ztest /home/ztest"
+                      % (home, base64.b64encode(prefs_text(RADIO_LINK).encode()).decode(), home, SETTINGS_FILE))
+        self.vm.check("Xvfb :5 -screen 0 1280x1024x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo $! > /run/xvfb.pid")
+        self.addCleanup(self.vm.run, "kill $(cat /run/xvfb.pid)")
+        self.assertIsNotNone(self.vm.wait_until("test -S /tmp/.X11-unix/X5", SETTLE_S), "Xvfb did not start")
+        self.unplug()
+        self.quiet()
+        self.vm.check("setpriv --reuid ztest --regid ztest --init-groups env HOME=/home/ztest DISPLAY=:5 zorvsetime "
+                      ">/tmp/window.log 2>&1 & echo $! > " + WINDOW_PID)
+        self.addCleanup(self.vm.run, "kill $(cat %s); rm %s" % (WINDOW_PID, WINDOW_PID))
+        # Up: its display connection and its device monitor are sockets.
+        self.assertIsNotNone(self.vm.wait_until(
+            "test $(ls -l /proc/$(cat %s)/fd | grep -c socket:) -ge 2" % WINDOW_PID, SETTLE_S),
+            "the window did not start: " + self.vm.run("cat /tmp/window.log")[1])
+        time.sleep(2)
+        self.addCleanup(self.auto_set, "off")
+
+        for opted_in in (False, True):
+            with self.subTest(opted_in=opted_in):
+                if opted_in:
+                    # The window holds the port: the rule is written and the radio left to it.
+                    self.assertEqual(self.auto_set("on --port " + RADIO_LINK)[0], 0)
+                    self.quiet()
+                    self.unplug()
+                    self.quiet()
+                cats, sets = len(self.radio.seen("cat")), len(self.sets())
+                plugged = self.plug()
+                self.assertTrue(self.radio.wait_for("cat", cats + 1, SET_S),
+                                "the window did not connect (seen: %s)" % self.radio.seen())
+                report("plug-in to the CAT-mode command, the window (plug-in set %s)" % ("on" if opted_in else "off"),
+                       self.radio.seen("cat")[cats]["at"] - plugged)
+                if opted_in:
+                    report("plug-in to \"T\", the window open", self.wait_for_set(sets + 1)["at"] - plugged)
+                self.quiet()
+                if not opted_in:
+                    self.assertEqual(len(self.sets()), sets, "not opted in: the window does not set the radio")
+                # The window's own process holds its mark's lock.
+                self.assertEqual(self.vm.run("grep -q \"FLOCK .* $(cat %s) [0-9a-f:]*:$(stat -c %%i %s) \" /proc/locks"
+                                             % (WINDOW_PID, self.window_mark()))[0], 0,
+                                 "the window holds the port: " + self.vm.check("cat /proc/locks"))
+                self.assertEqual(self.failed_units(), "")
 
     def test_8_purge_removes_the_rule(self):
         status, out = self.auto_set("on --port %s --every 5" % RADIO_LINK)
