@@ -101,7 +101,8 @@ Seen press_that_asks(Waiters who, bool answers = true)
     for (int tries = 0; tries < 5; ++tries) {
         seen = press(who);
         const std::string& why = seen.got.priority.why_not;
-        if (why != "woke too late to ask for it" && !(answers && why == "RealtimeKit did not answer in time"))
+        if (why != "woke too late to ask for it" && why != "too little time left before the second to ask RealtimeKit" &&
+            !(answers && why == "RealtimeKit did not answer in time"))
             break;
     }
     return seen;

@@ -275,14 +275,15 @@ class AutoSetOnDebian(unittest.TestCase):
                         ms = self.vm.check("s=$(date +%s%N); " + busctl.format(verb, member) +
                                            "; echo $(( ($(date +%s%N) - s) / 1000000 ))")
                         report("RealtimeKit, %s by busctl, the whole command" % what, float(ms.strip()) / 1000)
-                # The emulated machine may wake the waiter too late to ask, or hold RealtimeKit's
-                # answer past the lead: the radio is set all the same, and the press is tried again.
+                # The emulated machine may wake the waiter too late to ask, leave too little time
+                # to ask RealtimeKit, or hold its answer past the lead: the radio is set all the
+                # same, and the press is tried again.
                 for _ in range(3):
                     before = len(self.sets())
                     status, out = self.vm.run(run)
                     self.assertEqual(status, 0, out)
                     self.wait_for_set(before + 1, 30)
-                    if not re.search(r"woke too late to ask|did not answer in time", out):
+                    if not re.search(r"woke too late to ask|too little time left|did not answer in time", out):
                         break
                 self.assertRegex(out, said)
                 self.assertEqual(out.count("priority"), 1, out)
