@@ -397,10 +397,11 @@ class AutoSetOnDebian(unittest.TestCase):
                 self.quiet()
                 if not opted_in:
                     self.assertEqual(len(self.sets()), sets, "not opted in: the window does not set the radio")
-                # The window's own process holds its mark's lock.
-                self.assertEqual(self.vm.run("grep -q \"FLOCK .* $(cat %s) [0-9a-f:]*:$(stat -c %%i %s) \" /proc/locks"
-                                             % (WINDOW_PID, self.window_mark()))[0], 0,
-                                 "the window holds the port: " + self.vm.check("cat /proc/locks"))
+                # The window's own process holds its mark's lock: at once, or, where the service
+                # had the first open after the plug, once the service has let go.
+                self.assertIsNotNone(self.vm.wait_until("grep -q \"FLOCK .* $(cat %s) [0-9a-f:]*:$(stat -c %%i %s) \" "
+                                                        "/proc/locks" % (WINDOW_PID, self.window_mark()), SETTLE_S),
+                                     "the window holds the port: " + self.vm.check("cat /proc/locks"))
                 self.assertEqual(self.failed_units(), "")
 
     def test_8_purge_removes_the_rule(self):
