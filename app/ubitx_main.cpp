@@ -160,8 +160,8 @@ void Process_One_Second_Freq_Update(void*)
              "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
              "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
-             label_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()) +
-                        last_set_text(last_set_second))
+             label_text(last_set_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()),
+                                      last_set_second))
                  .c_str(),
              label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "text/catalogue.h"
+
 // What the window does about a cause.
 enum class CauseKind {
     Nothing,   // nothing to do
@@ -16,22 +18,18 @@ enum class CauseKind {
     AtSecond,  // the press itself found it
 };
 
-// Name, kind and sentence. failure_text fills in {port} (the port as it was tried),
-// {answer_time} (ANSWER_MS in seconds), {late_ms} (ON_THE_SECOND_NS in ms) and {tries}
-// (ON_THE_SECOND_TRIES); "" where the sentence says more than a row can: why the system
-// refused to open the port (Failure::open).
-#define ZORV_CAUSES(ROW)                                                                                               \
-    ROW(Ok, Nothing, "")                                                                                               \
-    ROW(NoPort, NoSession, "no port is chosen for the radio: pick its port in the port window.")                      \
-    ROW(CannotOpen, NoSession, "")                                                                                     \
-    ROW(Unwritable, NotHeard, "could not write to {port}: check the radio's USB cable, then try again.")              \
-    ROW(Silent, NotHeard,                                                                                              \
-        "the radio did not answer on {port} within {answer_time}: check that it is switched on and that the USB "     \
-        "cable carries data.")                                                                                         \
-    ROW(PortGone, NotHeard, "{port} went away: check the radio's USB cable, then try again.")                         \
-    ROW(TooBusy, AtSecond,                                                                                             \
-        "this computer was too busy to send the time within {late_ms} ms of a second's start, {tries} times in a "    \
-        "row: try again when it is less busy.")
+// Name, kind and sentence: its entry in the catalogue, which failure_text fills in with
+// {port} (the port as it was tried), {answer_time} (ANSWER_MS in seconds), {late_ms}
+// (ON_THE_SECOND_NS in ms) and {tries} (ON_THE_SECOND_TRIES); NO_TEXT where the sentence
+// says more than a row can: why the system refused to open the port (Failure::open).
+#define ZORV_CAUSES(ROW)                       \
+    ROW(Ok, Nothing, NO_TEXT)                  \
+    ROW(NoPort, NoSession, CauseNoPort)        \
+    ROW(CannotOpen, NoSession, NO_TEXT)        \
+    ROW(Unwritable, NotHeard, CauseUnwritable) \
+    ROW(Silent, NotHeard, CauseSilent)         \
+    ROW(PortGone, NotHeard, CausePortGone)     \
+    ROW(TooBusy, AtSecond, CauseTooBusy)
 
 // Ok; NoPort: no port was chosen ("NONE"); CannotOpen: the port could not be opened;
 // Unwritable: a command could not be written to it; Silent: the radio did not answer within
@@ -43,10 +41,10 @@ enum class Cause { ZORV_CAUSES(ZORV_CAUSE_NAME) };
 
 struct CauseRow {
     CauseKind kind;
-    const char* sentence;
+    Text sentence;
 };
 
-#define ZORV_CAUSE_ROW(name, kind, sentence) {CauseKind::kind, sentence},
+#define ZORV_CAUSE_ROW(name, kind, sentence) {CauseKind::kind, Text::sentence},
 constexpr CauseRow CAUSES[] = {ZORV_CAUSES(ZORV_CAUSE_ROW)};
 #undef ZORV_CAUSE_ROW
 

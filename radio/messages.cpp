@@ -4,13 +4,12 @@
 #include "radio/messages.h"
 
 #include <cstdio>
-#include <cstring>
 #include <sstream>
-#include <utility>
 
 #include "platform/platform.h"
 #include "radio/on_the_second.h"
 #include "radio/ubitx_comm.h"
+#include "text/catalogue.h"
 
 void report_failure(std::ostream& err, const std::string& why)
 {
@@ -66,8 +65,9 @@ static std::string holders_text(const std::vector<platform::PortHolder>& holders
 {
     std::string text;
     for (size_t i = 0; i < holders.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == holders.size() ? " and " : ", ";
-        text += printable(holders[i].name) + " (process " + std::to_string(holders[i].pid) + ")";
+        const std::string item =
+            say(Text::Holder, {{"name", printable(holders[i].name)}, {"pid", std::to_string(holders[i].pid)}});
+        text = i == 0 ? item : say(i + 1 == holders.size() ? Text::ListAnd : Text::ListComma, {{"list", text}, {"item", item}});
     }
     return text;
 }
@@ -81,67 +81,67 @@ std::string open_error_text(comport::OpenError why, const std::string& name, int
     case OpenError::Ok:
         return "";
     case OpenError::Missing:
-        return port + " is not there: plug in the radio's USB cable, or choose another port.";
+        return say(Text::PortMissing, {{"port", port}});
     case OpenError::BadPath:
-        return port + " cannot lead to a serial port: the path is too long or its links go round in a loop; check it.";
+        return say(Text::PortBadPath, {{"port", port}});
     case OpenError::NotAPort:
-        return port + " is not a serial port: choose the radio's serial port instead.";
+        return say(Text::PortNotAPort, {{"port", port}});
     case OpenError::Denied:
-        return "Permission denied for " + port + ": " + platform::serial_port_access_advice(name) + ".";
+        return say(Text::PortDenied, {{"port", port}, {"advice", platform::serial_port_access_advice(name)}});
     case OpenError::Busy:
         if (holders.empty()) // the system does not show who
-            return port + " is in use by another program: close that program, then try again.";
-        return port + " is in use by " + holders_text(holders) + ": close " +
-               (holders.size() == 1 ? "that program" : "those programs") + ", then try again.";
+            return say(Text::PortBusy, {{"port", port}});
+        return say(holders.size() == 1 ? Text::PortBusyHolder : Text::PortBusyHolders,
+                   {{"port", port}, {"holders", holders_text(holders)}});
     case OpenError::Failed:
         break;
     }
-    const std::string said = os_error ? " (" + printable(comport::os_error_text(os_error)) + ")" : "";
-    return port + " could not be opened" + said + ": unplug the radio's USB cable, plug it back in and try again.";
+    if (!os_error)
+        return say(Text::PortFailed, {{"port", port}});
+    return say(Text::PortFailedBecause, {{"port", port}, {"reason", printable(comport::os_error_text(os_error))}});
 }
 
-// "; last synchronised 12 minutes ago from time.windows.com", where the time service says.
-static std::string last_sync_text(const platform::ClockHealth& health)
+// "12 minutes": how long ago the time service last synchronised the clock.
+static std::string ago_text(int64_t s)
 {
-    if (health.since_sync_s < 0)
-        return health.source.empty() ? "" : "; time source " + health.source;
-    const int64_t s = health.since_sync_s, m = s / 60, h = m / 60, d = h / 24;
-    auto count = [](int64_t n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); };
-    const std::string ago = s < 60 ? count(s, "second") : m < 60 ? count(m, "minute") : h < 48 ? count(h, "hour")
-                                                                                            : count(d, "day");
-    return "; last synchronised " + ago + " ago" + (health.source.empty() ? "" : " from " + health.source);
+    const int64_t m = s / 60, h = m / 60, d = h / 24;
+    auto count = [](int64_t n, Text one, Text more) { return say(n == 1 ? one : more, {{"n", std::to_string(n)}}); };
+    return s < 60 ? count(s, Text::Second, Text::Seconds) : m < 60 ? count(m, Text::Minute, Text::Minutes)
+                  : h < 48 ? count(h, Text::Hour, Text::Hours)
+                           : count(d, Text::Day, Text::Days);
 }
 
 std::string clock_health_text(const platform::ClockHealth& health)
 {
-    switch (health.state) {
-    case platform::ClockHealth::Synchronised: {
-        // Whole milliseconds, but a tenth below one: "0 ms" would claim too much.
-        char text[96];
-        double ms = double(health.estimated_error_us) / 1000.0;
-        snprintf(text, sizeof(text), "System clock synchronised, estimated error %.*f ms", ms < 1.0 ? 1 : 0, ms);
-        return text + last_sync_text(health);
-    }
-    case platform::ClockHealth::NotSynchronised:
-        return "System clock NOT synchronised: the radio would copy a wrong time" + last_sync_text(health);
-    case platform::ClockHealth::Unknown:
-        break;
-    }
-    return "System clock state unknown";
+    if (health.state == platform::ClockHealth::Unknown)
+        return say(Text::ClockUnknown);
+    // The sentences of a state: alone, with the time source, with how long ago, with both.
+    const bool synced = health.state == platform::ClockHealth::Synchronised;
+    const Text alone = synced ? Text::ClockSynchronised : Text::ClockNotSynchronised;
+    const Text source = synced ? Text::ClockSynchronisedSource : Text::ClockNotSynchronisedSource;
+    const Text ago = synced ? Text::ClockSynchronisedAgo : Text::ClockNotSynchronisedAgo;
+    const Text ago_from = synced ? Text::ClockSynchronisedAgoFrom : Text::ClockNotSynchronisedAgoFrom;
+    // Whole milliseconds, but a tenth below one: "0 ms" would claim too much.
+    char error_ms[48];
+    const double ms = double(health.estimated_error_us) / 1000.0;
+    snprintf(error_ms, sizeof(error_ms), "%.*f", ms < 1.0 ? 1 : 0, ms);
+    const std::initializer_list<Fill> fills = {
+        {"error_ms", error_ms},
+        {"source", health.source},
+        {"ago", health.since_sync_s < 0 ? "" : ago_text(health.since_sync_s)},
+    };
+    if (health.since_sync_s < 0)
+        return say(health.source.empty() ? alone : source, fills);
+    return say(health.source.empty() ? ago : ago_from, fills);
 }
 
 std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter)
 {
-    const std::string has_none = adapter.description + " is plugged in but has no serial port: ";
     if (adapter.why == platform::AdapterWithoutPort::HeldThroughUsbfs)
-        return has_none + "a program holds it through usbfs, most often the braille service brltty (Ubuntu 22.04's "
-                          "takes CH340 adapters); remove it with sudo apt remove brltty, or stop it with sudo "
-                          "systemctl mask brltty-udev.service brltty.service, then plug the radio in again.";
+        return say(Text::AdapterHeldThroughUsbfs, {{"adapter", adapter.description}});
     if (adapter.why == platform::AdapterWithoutPort::DriverMissing)
-        return has_none + "its driver is missing; install it in Device Manager (it is listed under Other devices "
-                          "with a warning sign), then plug the radio in again.";
-    return has_none + "no driver is bound to it; load one with sudo modprobe " + adapter.module +
-           ", then plug the radio in again.";
+        return say(Text::AdapterDriverMissing, {{"adapter", adapter.description}});
+    return say(Text::AdapterNoDriver, {{"adapter", adapter.description}, {"module", adapter.module}});
 }
 
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
@@ -178,89 +178,80 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
                           : busy ? open_error_text(OpenError::Busy, busy->name, 0, busy->holders)
                           : portless ? portless->no_port
-                          : !usable && (lost || !picked) ? "No serial ports found. Is the radio plugged in and switched on?"
+                          : !usable && (lost || !picked) ? say(Text::NoPortsFound)
                           : lost ? open_error_text(OpenError::Missing, chosen)
-                          : !picked ? "Pick the radio's port from the list."
+                          : !picked ? say(Text::PickPort)
                                     : "";
     // The window has room for one message: a problem hides the description.
     if (!problem.empty() || !mine)
         return problem;
-    return mine->description.empty() ? "" : chosen + ": " + mine->description;
+    return mine->description.empty() ? "" : say(Text::PortDescribed, {{"port", chosen}, {"description", mine->description}});
 }
 
 std::string no_data_folder_text(const std::string& name)
 {
-    return "there is no folder " + printable(name) +
-           " for the settings in your home folder, and none could be made: "
-           "check that your home folder exists and that you may write to it.";
+    return say(Text::NoDataFolder, {{"folder", printable(name)}});
 }
 
 std::string settings_set_aside_text(const std::string& kept_as)
 {
-    return "the settings file was damaged, so it is kept as " + printable(kept_as) +
-           " and no port is chosen: pick the radio's port from the list.";
+    return say(Text::SettingsSetAside, {{"kept_as", printable(kept_as)}});
 }
 
 std::string data_folder_not_a_folder_text(const std::string& path)
 {
-    return printable(path) + " is a plain file, not a folder, so the settings cannot be kept in it: "
-                             "move or rename that file, then start zorvsetime again.";
+    return say(Text::DataFolderNotAFolder, {{"path", printable(path)}});
 }
 
 std::string settings_not_saved_text(const std::string& folder)
 {
-    return "the settings could not be saved in " + printable(folder) +
-           ": check that you may write there; the chosen port will not be remembered.";
+    return say(Text::SettingsNotSaved, {{"folder", printable(folder)}});
 }
 
-std::string last_set_text(time_t second)
+std::string last_set_text(const std::string& connection, time_t second)
 {
     char when[32];
     const tm* utc = second ? gmtime(&second) : nullptr;
     if (!utc || !strftime(when, sizeof when, "%H:%M:%S", utc))
-        return "";
-    return std::string(", last set ") + when + " UTC";
+        return connection;
+    return say(Text::LastSet, {{"connection", connection}, {"time", when}});
 }
 
 std::string unconfirmed_set_text(const std::string& port)
 {
-    return "the clock command was sent, but the radio did not answer on " + printable(port) + " within " +
-           seconds_text(ANSWER_MS) +
-           ", so its clock may not be set: check that it is switched on and that the USB cable carries data.";
+    return say(Text::UnconfirmedSet, {{"port", printable(port)}, {"answer_time", seconds_text(ANSWER_MS)}});
 }
 
 std::string connected_text(const std::string& port)
 {
-    return "Connected to " + printable(port);
+    return say(Text::Connected, {{"port", printable(port)}});
 }
 
 std::string held_by_window_text(const std::string& port)
 {
-    return printable(port) + " is held by zorvsetime's window: press \"Set Time\" there, or close it and try again.";
+    return say(Text::HeldByWindow, {{"port", printable(port)}});
 }
 
 std::string held_by_set_time_text(const std::string& port)
 {
-    return printable(port) + " is held by zorvsetime setting the radio's clock (the plug-in set, or zorvsetime "
-                             "--set-time): it lets go within a few seconds.";
+    return say(Text::HeldBySetTime, {{"port", printable(port)}});
 }
 
 std::string set_by_window_text(const std::string& port)
 {
-    return "zorvsetime's window holds " + printable(port) + " and sets the radio's clock itself now.";
+    return say(Text::SetByWindow, {{"port", printable(port)}});
 }
 
 std::string left_to_window_text(const std::string& port)
 {
-    return "zorvsetime's window holds " + printable(port) +
-           " and sets the radio's clock itself when it connects to this adapter: nothing to do here.";
+    return say(Text::LeftToWindow, {{"port", printable(port)}});
 }
 
 std::string seconds_text(uint32_t ms)
 {
     char number[32];
     snprintf(number, sizeof(number), "%g", ms / 1000.0);
-    return number + std::string(ms == 1000 ? " second" : " seconds");
+    return say(ms == 1000 ? Text::Second : Text::Seconds, {{"n", number}});
 }
 
 std::string failure_text(const Failure& failure)
@@ -272,97 +263,90 @@ std::string failure_text(const Failure& failure)
             return held_by_set_time_text(failure.port);
         return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
     }
-    std::string text = cause_row(failure.cause).sentence;
-    const std::pair<const char*, std::string> fills[] = {
-        {"{port}", printable(failure.port)},
-        {"{answer_time}", seconds_text(ANSWER_MS)},
-        {"{late_ms}", std::to_string(ON_THE_SECOND_NS / 1000000)},
-        {"{tries}", std::to_string(ON_THE_SECOND_TRIES)},
-    };
-    for (const auto& fill : fills)
-        for (size_t at = text.find(fill.first); at != std::string::npos; at = text.find(fill.first, at))
-            text.replace(at, strlen(fill.first), fill.second);
-    return text;
+    const Text sentence = cause_row(failure.cause).sentence;
+    if (sentence == Text::NO_TEXT)
+        return "";
+    return say(sentence, {
+                             {"port", printable(failure.port)},
+                             {"answer_time", seconds_text(ANSWER_MS)},
+                             {"late_ms", std::to_string(ON_THE_SECOND_NS / 1000000)},
+                             {"tries", std::to_string(ON_THE_SECOND_TRIES)},
+                         });
 }
 
 std::string unsynchronised_refusal_text()
 {
-    return "the system clock is not synchronised, so the radio would copy a wrong time: "
-           "wait until it is, or give --force to set the radio anyway.";
+    return say(Text::UnsynchronisedRefusal);
 }
 
 std::string forced_clock_text(const platform::ClockHealth& health)
 {
-    return clock_health_text(health) + "; setting the radio all the same, as --force asks";
+    return say(Text::ForcedClock, {{"clock", clock_health_text(health)}});
 }
 
-std::string radio_clock_set_text(time_t second)
+// "2026-12-18 01:02:03", or "?" for a second gmtime cannot take.
+static std::string utc_text(time_t second)
 {
     char when[32] = "?";
     if (const tm* utc = gmtime(&second))
         strftime(when, sizeof(when), "%Y-%m-%d %H:%M:%S", utc);
-    return std::string("Radio clock set to ") + when + " UTC";
+    return when;
+}
+
+std::string radio_clock_set_text(time_t second)
+{
+    return say(Text::RadioClockSet, {{"time", utc_text(second)}});
 }
 
 std::string clock_set_when_text(time_t second, platform::UtcTime written)
 {
-    char after[64];
-    snprintf(after, sizeof(after), "; the command was written %.2f ms after that second began",
-             double(written.sec - second) * 1000.0 + double(written.nsec) / 1e6);
-    return radio_clock_set_text(second) + after;
+    char ms[48];
+    snprintf(ms, sizeof(ms), "%.2f", double(written.sec - second) * 1000.0 + double(written.nsec) / 1e6);
+    return say(Text::RadioClockSetWhen, {{"time", utc_text(second)}, {"ms", ms}});
 }
 
 std::string clock_set_text(time_t second, const platform::ClockHealth& health)
 {
-    std::string text = radio_clock_set_text(second);
-    if (health.state == platform::ClockHealth::NotSynchronised)
-        text += ", but this computer's clock is not synchronised: the radio may have copied a wrong time; "
-                "set it again once a time service has synchronised this clock.";
-    return text;
+    const bool unsynchronised = health.state == platform::ClockHealth::NotSynchronised;
+    return say(unsynchronised ? Text::RadioClockSetUnsynchronised : Text::RadioClockSet, {{"time", utc_text(second)}});
 }
 
 std::string priority_text(const platform::PriorityHad& had)
 {
-    const std::string waited = "waited for the second at ";
     switch (had.way) {
     case platform::PriorityWay::OwnRight:
-        return waited + "real-time priority (own right)";
+        return say(Text::WaitedOwnRight);
     case platform::PriorityWay::RealtimeKit:
-        return waited + "real-time priority (granted by RealtimeKit)";
+        return say(Text::WaitedRealtimeKit);
     case platform::PriorityWay::TimeCritical:
-        return waited + "time-critical priority";
+        return say(Text::WaitedTimeCritical);
     case platform::PriorityWay::Normal:
         break;
     }
-    return waited + "normal priority" + (had.why_not.empty() ? "" : ": " + printable(had.why_not));
+    if (had.why_not.empty())
+        return say(Text::WaitedNormal);
+    return say(Text::WaitedNormalBecause, {{"reason", printable(had.why_not)}});
 }
 
 std::string no_display_text()
 {
-    return "there is no display to open the window on: to set the radio's clock without one, use "
-           "zorvsetime --set-time (zorvsetime --help lists the options).";
+    return say(Text::NoDisplay);
 }
 
 std::string connection_text(const std::string& port, Answer answer, const Failure& failure)
 {
     if (answer == Answer::NotConnected && failure.cause != Cause::CannotOpen)
-        return "No port chosen for the radio";
-    std::string text = "Port " + printable(port);
+        return say(Text::NoPortChosen);
+    Text text = Text::PortWentAway;
     switch (answer) {
-    case Answer::NotConnected:
-        return text + ": could not be opened";
+    case Answer::NotConnected: text = Text::PortNotOpened; break;
     case Answer::NotAsked:
-    case Answer::Waiting:
-        return text + ": waiting for the radio's answer";
+    case Answer::Waiting: text = Text::PortWaiting; break;
     case Answer::Answered:
-    case Answer::AnsweredLate:
-        return text + ": the radio answered";
-    case Answer::Silent:
-        return text + ": the radio did not answer";
-    case Answer::Unwritable:
-        return text + ": could not be written to";
-    case Answer::PortGone:
-        break;
+    case Answer::AnsweredLate: text = Text::PortAnswered; break;
+    case Answer::Silent: text = Text::PortSilent; break;
+    case Answer::Unwritable: text = Text::PortUnwritable; break;
+    case Answer::PortGone: break;
     }
-    return text + ": went away";
+    return say(text, {{"port", printable(port)}});
 }

@@ -63,9 +63,9 @@ std::string data_folder_not_a_folder_text(const std::string& path);
 std::string failure_text(const Failure& failure);
 // A span of milliseconds as the sentences say it: "1 second", "2 seconds", "2.5 seconds".
 std::string seconds_text(uint32_t ms);
-// What the clock's tooltip adds to the connection's line once the radio has been set (to
-// `second`): ", last set 21:04:07 UTC"; "" before (0).
-std::string last_set_text(time_t second);
+// The clock's tooltip's line about the connection, with when the radio was last set (to
+// `second`): "..., last set 21:04:07 UTC"; the line alone before (0).
+std::string last_set_text(const std::string& connection, time_t second);
 // The window's "Set Time" to a radio that did not answer the CAT-mode command it sent again:
 // the clock command went out all the same, and the radio's clock may not be set.
 std::string unconfirmed_set_text(const std::string& port);

@@ -1,0 +1,264 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The entries, in the order of `Text`. Each literal is one N_() or FIXED_() call, and an
+// entry with placeholders has the comment that tells xgettext so, on the line just before
+// its N_() (xgettext takes it from there only), for msgfmt --check to compare a
+// translation's placeholders with the English.
+
+#include "text/catalogue.h"
+
+namespace {
+
+constexpr Entry CATALOGUE[] = {
+    // The fixed wording, as the program has always shown it.
+    {Text::MainTitle, true, FIXED_("ZORV SET TIME - V{version}")},
+    {Text::FailureTitle, true, FIXED_("ZORV Set Time")},
+    {Text::ConnectingNotice, true,
+     FIXED_("ZORVSETIME  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
+            " If this window reappeared then  E X I T")},
+    {Text::ClockFormat, true, FIXED_("   %Y %b %d %H:%M:%S")},
+    {Text::SetTimeButton, true, FIXED_("Set Time")},
+    {Text::InformationTitle, true, FIXED_("Information")},
+    {Text::DismissButton, true, FIXED_("Dismiss")},
+    {Text::PortWindowTitle, true, FIXED_("Configure Ports")},
+    {Text::SerialPortLabel, true, FIXED_("Serial Port")},
+    {Text::CloseButton, true, FIXED_("Close")},
+    {Text::ColorsTitle, true, FIXED_("Color Selection")},
+    {Text::MainWindowColorButton, true, FIXED_("mainwin")},
+
+    // Why a port cannot be opened. {port} is the port as it was tried.
+    /* xgettext:python-brace-format */
+    {Text::PortMissing, false, N_("{port} is not there: plug in the radio's USB cable, or choose another port.")},
+    {Text::PortBadPath, false,
+     /* xgettext:python-brace-format */
+     N_("{port} cannot lead to a serial port: the path is too long or its links go round in a loop; check it.")},
+    /* xgettext:python-brace-format */
+    {Text::PortNotAPort, false, N_("{port} is not a serial port: choose the radio's serial port instead.")},
+    /* xgettext:python-brace-format */
+    {Text::PortDenied, false, N_("Permission denied for {port}: {advice}.")},
+    /* xgettext:python-brace-format */
+    {Text::PortBusy, false, N_("{port} is in use by another program: close that program, then try again.")},
+    /* xgettext:python-brace-format */
+    {Text::PortBusyHolder, false, N_("{port} is in use by {holders}: close that program, then try again.")},
+    /* xgettext:python-brace-format */
+    {Text::PortBusyHolders, false, N_("{port} is in use by {holders}: close those programs, then try again.")},
+    {Text::PortFailed, false,
+     /* xgettext:python-brace-format */
+     N_("{port} could not be opened: unplug the radio's USB cable, plug it back in and try again.")},
+    {Text::PortFailedBecause, false,
+     /* xgettext:python-brace-format */
+     N_("{port} could not be opened ({reason}): unplug the radio's USB cable, plug it back in and try again.")},
+    {Text::HeldByWindow, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is held by zorvsetime's window: press \"Set Time\" there, or close it and try again.")},
+    {Text::HeldBySetTime, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is held by zorvsetime setting the radio's clock (the plug-in set, or zorvsetime --set-time): it "
+        "lets go within a few seconds.")},
+    // A program that holds a port: "minicom (process 17)".
+    /* xgettext:python-brace-format */
+    {Text::Holder, false, N_("{name} (process {pid})")},
+    // The last two items of a list, and an item before them.
+    /* xgettext:python-brace-format */
+    {Text::ListAnd, false, N_("{list} and {item}")},
+    /* xgettext:python-brace-format */
+    {Text::ListComma, false, N_("{list}, {item}")},
+
+    // Why a session could not set the radio. {answer_time} is a span of seconds; {late_ms}
+    // and {tries} are numbers.
+    {Text::CauseNoPort, false, N_("no port is chosen for the radio: pick its port in the port window.")},
+    /* xgettext:python-brace-format */
+    {Text::CauseUnwritable, false, N_("could not write to {port}: check the radio's USB cable, then try again.")},
+    {Text::CauseSilent, false,
+     /* xgettext:python-brace-format */
+     N_("the radio did not answer on {port} within {answer_time}: check that it is switched on and that the USB "
+        "cable carries data.")},
+    /* xgettext:python-brace-format */
+    {Text::CausePortGone, false, N_("{port} went away: check the radio's USB cable, then try again.")},
+    {Text::CauseTooBusy, false,
+     /* xgettext:python-brace-format */
+     N_("this computer was too busy to send the time within {late_ms} ms of a second's start, {tries} times in a "
+        "row: try again when it is less busy.")},
+
+    // Spans of time; {n} is a number ("2.5").
+    /* xgettext:python-brace-format */
+    {Text::Second, false, N_("{n} second")},
+    /* xgettext:python-brace-format */
+    {Text::Seconds, false, N_("{n} seconds")},
+    /* xgettext:python-brace-format */
+    {Text::Minute, false, N_("{n} minute")},
+    /* xgettext:python-brace-format */
+    {Text::Minutes, false, N_("{n} minutes")},
+    /* xgettext:python-brace-format */
+    {Text::Hour, false, N_("{n} hour")},
+    /* xgettext:python-brace-format */
+    {Text::Hours, false, N_("{n} hours")},
+    /* xgettext:python-brace-format */
+    {Text::Day, false, N_("{n} day")},
+    /* xgettext:python-brace-format */
+    {Text::Days, false, N_("{n} days")},
+
+    // The system clock's state. {error_ms} is a number of milliseconds, {ago} a span of
+    // time, {source} the time service's source (a server's name).
+    /* xgettext:python-brace-format */
+    {Text::ClockSynchronised, false, N_("System clock synchronised, estimated error {error_ms} ms")},
+    {Text::ClockSynchronisedSource, false,
+     /* xgettext:python-brace-format */
+     N_("System clock synchronised, estimated error {error_ms} ms; time source {source}")},
+    {Text::ClockSynchronisedAgo, false,
+     /* xgettext:python-brace-format */
+     N_("System clock synchronised, estimated error {error_ms} ms; last synchronised {ago} ago")},
+    {Text::ClockSynchronisedAgoFrom, false,
+     /* xgettext:python-brace-format */
+     N_("System clock synchronised, estimated error {error_ms} ms; last synchronised {ago} ago from {source}")},
+    {Text::ClockNotSynchronised, false, N_("System clock NOT synchronised: the radio would copy a wrong time")},
+    {Text::ClockNotSynchronisedSource, false,
+     /* xgettext:python-brace-format */
+     N_("System clock NOT synchronised: the radio would copy a wrong time; time source {source}")},
+    {Text::ClockNotSynchronisedAgo, false,
+     /* xgettext:python-brace-format */
+     N_("System clock NOT synchronised: the radio would copy a wrong time; last synchronised {ago} ago")},
+    {Text::ClockNotSynchronisedAgoFrom, false,
+     /* xgettext:python-brace-format */
+     N_("System clock NOT synchronised: the radio would copy a wrong time; last synchronised {ago} ago from "
+        "{source}")},
+    {Text::ClockUnknown, false, N_("System clock state unknown")},
+    {Text::UnsynchronisedRefusal, false,
+     N_("the system clock is not synchronised, so the radio would copy a wrong time: wait until it is, or give "
+        "--force to set the radio anyway.")},
+    // {clock} is one of the clock's states above.
+    /* xgettext:python-brace-format */
+    {Text::ForcedClock, false, N_("{clock}; setting the radio all the same, as --force asks")},
+
+    // A USB serial adapter without a port. {adapter} is what the system calls it.
+    {Text::AdapterHeldThroughUsbfs, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} is plugged in but has no serial port: a program holds it through usbfs, most often the braille "
+        "service brltty (Ubuntu 22.04's takes CH340 adapters); remove it with sudo apt remove brltty, or stop it "
+        "with sudo systemctl mask brltty-udev.service brltty.service, then plug the radio in again.")},
+    {Text::AdapterDriverMissing, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} is plugged in but has no serial port: its driver is missing; install it in Device Manager (it "
+        "is listed under Other devices with a warning sign), then plug the radio in again.")},
+    {Text::AdapterNoDriver, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} is plugged in but has no serial port: no driver is bound to it; load one with sudo modprobe "
+        "{module}, then plug the radio in again.")},
+
+    // The port window's line.
+    {Text::NoPortsFound, false, N_("No serial ports found. Is the radio plugged in and switched on?")},
+    {Text::PickPort, false, N_("Pick the radio's port from the list.")},
+    // The port chosen and what the system says of its device.
+    /* xgettext:python-brace-format */
+    {Text::PortDescribed, false, N_("{port}: {description}")},
+    /* xgettext:python-brace-format */
+    {Text::Connected, false, N_("Connected to {port}")},
+
+    // The data folder and the settings file.
+    {Text::NoDataFolder, false,
+     /* xgettext:python-brace-format */
+     N_("there is no folder {folder} for the settings in your home folder, and none could be made: check that "
+        "your home folder exists and that you may write to it.")},
+    {Text::SettingsSetAside, false,
+     /* xgettext:python-brace-format */
+     N_("the settings file was damaged, so it is kept as {kept_as} and no port is chosen: pick the radio's port "
+        "from the list.")},
+    {Text::DataFolderNotAFolder, false,
+     /* xgettext:python-brace-format */
+     N_("{path} is a plain file, not a folder, so the settings cannot be kept in it: move or rename that file, "
+        "then start zorvsetime again.")},
+    {Text::SettingsNotSaved, false,
+     /* xgettext:python-brace-format */
+     N_("the settings could not be saved in {folder}: check that you may write there; the chosen port will not "
+        "be remembered.")},
+
+    // The radio's clock set. {time} is the UTC time sent ("2026-12-18 01:02:03").
+    /* xgettext:python-brace-format */
+    {Text::RadioClockSet, false, N_("Radio clock set to {time} UTC")},
+    {Text::RadioClockSetWhen, false,
+     /* xgettext:python-brace-format */
+     N_("Radio clock set to {time} UTC; the command was written {ms} ms after that second began")},
+    {Text::RadioClockSetUnsynchronised, false,
+     /* xgettext:python-brace-format */
+     N_("Radio clock set to {time} UTC, but this computer's clock is not synchronised: the radio may have copied "
+        "a wrong time; set it again once a time service has synchronised this clock.")},
+    {Text::UnconfirmedSet, false,
+     /* xgettext:python-brace-format */
+     N_("the clock command was sent, but the radio did not answer on {port} within {answer_time}, so its clock "
+        "may not be set: check that it is switched on and that the USB cable carries data.")},
+    // Added to the tooltip's line about the port: {time} is "21:04:07".
+    /* xgettext:python-brace-format */
+    {Text::LastSet, false, N_("{connection}, last set {time} UTC")},
+    {Text::SetByWindow, false,
+     /* xgettext:python-brace-format */
+     N_("zorvsetime's window holds {port} and sets the radio's clock itself now.")},
+    {Text::LeftToWindow, false,
+     /* xgettext:python-brace-format */
+     N_("zorvsetime's window holds {port} and sets the radio's clock itself when it connects to this adapter: "
+        "nothing to do here.")},
+    {Text::WaitedOwnRight, false, N_("waited for the second at real-time priority (own right)")},
+    {Text::WaitedRealtimeKit, false, N_("waited for the second at real-time priority (granted by RealtimeKit)")},
+    {Text::WaitedTimeCritical, false, N_("waited for the second at time-critical priority")},
+    {Text::WaitedNormal, false, N_("waited for the second at normal priority")},
+    // {reason}: why it had no higher one.
+    /* xgettext:python-brace-format */
+    {Text::WaitedNormalBecause, false, N_("waited for the second at normal priority: {reason}")},
+
+    // The window's session, for the clock's tooltip.
+    {Text::NoPortChosen, false, N_("No port chosen for the radio")},
+    /* xgettext:python-brace-format */
+    {Text::PortNotOpened, false, N_("Port {port}: could not be opened")},
+    /* xgettext:python-brace-format */
+    {Text::PortWaiting, false, N_("Port {port}: waiting for the radio's answer")},
+    /* xgettext:python-brace-format */
+    {Text::PortAnswered, false, N_("Port {port}: the radio answered")},
+    /* xgettext:python-brace-format */
+    {Text::PortSilent, false, N_("Port {port}: the radio did not answer")},
+    /* xgettext:python-brace-format */
+    {Text::PortUnwritable, false, N_("Port {port}: could not be written to")},
+    /* xgettext:python-brace-format */
+    {Text::PortWentAway, false, N_("Port {port}: went away")},
+
+    {Text::NoDisplay, false,
+     N_("there is no display to open the window on: to set the radio's clock without one, use zorvsetime "
+        "--set-time (zorvsetime --help lists the options).")},
+};
+
+constexpr bool in_order()
+{
+    for (size_t i = 0; i < sizeof(CATALOGUE) / sizeof(CATALOGUE[0]); ++i)
+        if (CATALOGUE[i].id != Text(i))
+            return false;
+    return sizeof(CATALOGUE) / sizeof(CATALOGUE[0]) == size_t(Text::Count);
+}
+static_assert(in_order(), "one entry for each Text, in its order");
+
+} // namespace
+
+const Entry& catalogue_entry(Text id)
+{
+    return CATALOGUE[size_t(id)];
+}
+
+std::string say(Text id, std::initializer_list<Fill> fills)
+{
+    const std::string english = catalogue_entry(id).english;
+    // One pass over the sentence, so that a fill holding "{port}" is never filled again.
+    std::string text;
+    size_t from = 0;
+    for (size_t open = english.find('{'); open != std::string::npos; open = english.find('{', from)) {
+        const size_t close = english.find('}', open);
+        if (close == std::string::npos)
+            break;
+        text.append(english, from, open - from);
+        const std::string name = english.substr(open + 1, close - open - 1);
+        const Fill* fill = nullptr;
+        for (const Fill& f : fills)
+            if (name == f.name)
+                fill = &f;
+        text += fill ? fill->value : english.substr(open, close - open + 1);
+        from = close + 1;
+    }
+    return text + english.substr(from);
+}

@@ -1,0 +1,144 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Every sentence the user reads, one named entry each, whole, with named placeholders
+// ("{port}") that say() fills in. Code that finds something out gives codes and fields;
+// only an entry here makes them words, so a sentence is written, and translated, once.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+// How an entry's English is marked in catalogue.cpp, for GNU gettext's xgettext
+// (--keyword=N_): a sentence to translate; or the program's fixed wording (window titles,
+// button labels, the connecting notice, the clock's format), which stays as it is and is
+// not extracted.
+#define N_(english) english
+#define FIXED_(english) english
+
+enum class Text : uint16_t {
+    // The fixed wording.
+    MainTitle,
+    FailureTitle,
+    ConnectingNotice,
+    ClockFormat,
+    SetTimeButton,
+    InformationTitle,
+    DismissButton,
+    PortWindowTitle,
+    SerialPortLabel,
+    CloseButton,
+    ColorsTitle,
+    MainWindowColorButton,
+
+    // Why a port cannot be opened.
+    PortMissing,
+    PortBadPath,
+    PortNotAPort,
+    PortDenied,
+    PortBusy,
+    PortBusyHolder,
+    PortBusyHolders,
+    PortFailed,
+    PortFailedBecause,
+    HeldByWindow,
+    HeldBySetTime,
+    Holder,
+    ListAnd,
+    ListComma,
+
+    // Why a session could not set the radio (radio/causes.h).
+    CauseNoPort,
+    CauseUnwritable,
+    CauseSilent,
+    CausePortGone,
+    CauseTooBusy,
+
+    // Spans of time.
+    Second,
+    Seconds,
+    Minute,
+    Minutes,
+    Hour,
+    Hours,
+    Day,
+    Days,
+
+    // The system clock's state.
+    ClockSynchronised,
+    ClockSynchronisedSource,
+    ClockSynchronisedAgo,
+    ClockSynchronisedAgoFrom,
+    ClockNotSynchronised,
+    ClockNotSynchronisedSource,
+    ClockNotSynchronisedAgo,
+    ClockNotSynchronisedAgoFrom,
+    ClockUnknown,
+    UnsynchronisedRefusal,
+    ForcedClock,
+
+    // USB serial adapters without a port.
+    AdapterHeldThroughUsbfs,
+    AdapterDriverMissing,
+    AdapterNoDriver,
+
+    // The port window's line.
+    NoPortsFound,
+    PickPort,
+    PortDescribed,
+    Connected,
+
+    // The data folder and the settings file.
+    NoDataFolder,
+    SettingsSetAside,
+    DataFolderNotAFolder,
+    SettingsNotSaved,
+
+    // The radio's clock set, and how.
+    RadioClockSet,
+    RadioClockSetWhen,
+    RadioClockSetUnsynchronised,
+    UnconfirmedSet,
+    LastSet,
+    SetByWindow,
+    LeftToWindow,
+    WaitedOwnRight,
+    WaitedRealtimeKit,
+    WaitedTimeCritical,
+    WaitedNormal,
+    WaitedNormalBecause,
+
+    // The window's session, for the clock's tooltip.
+    NoPortChosen,
+    PortNotOpened,
+    PortWaiting,
+    PortAnswered,
+    PortSilent,
+    PortUnwritable,
+    PortWentAway,
+
+    NoDisplay,
+
+    Count, // not an entry: how many there are
+    NO_TEXT = Count,
+};
+
+struct Entry {
+    Text id;
+    bool fixed;          // the program's fixed wording, never translated
+    const char* english; // the sentence, with its placeholders
+};
+
+// The entry for `id`.
+const Entry& catalogue_entry(Text id);
+
+// A placeholder's name, without its braces, and what stands in for it.
+struct Fill {
+    const char* name;
+    std::string value;
+};
+
+// The sentence `id` with each "{name}" replaced by its fill. A placeholder without a fill
+// stays as it is written, so a mistake shows instead of vanishing.
+std::string say(Text id, std::initializer_list<Fill> fills = {});
