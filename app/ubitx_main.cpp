@@ -184,12 +184,23 @@ static void set_notice(const std::string& text)
     Information_Text_buffer->text(text.c_str());
 }
 
+// The information window belongs to the main window: a transient of it (FLTK's non-modal
+// window is transient for the window in front), kept above it by the window system. Where
+// coordinates place nothing (Wayland), that is also what puts it by the main window.
+static void show_notice_window()
+{
+    Information_Window->set_non_modal();
+    if (mainwin->shown() && !Information_Window->shown())
+        Fl::first_window(mainwin);
+    Information_Window->show();
+}
+
 void Display_Info(const std::string& text)
 {
     if (Program_Ending)
         return;
     set_notice(text);
-    Information_Window->show();
+    show_notice_window();
     // The caller blocks next, so the notice must be on screen first. A window is drawn
     // only once the window system has exposed it, which can take longer than one pass of
     // the loop (under a window manager above all): run the loop until nothing is left
@@ -218,7 +229,7 @@ void Show_Notice(const std::string& text, Notice how)
         if (y + Information_Window->h() <= sy + sh)
             Information_Window->position(mainwin->x(), y);
     }
-    Information_Window->show();
+    show_notice_window();
     if (how == Notice::HidesItself)
         Fl::add_timeout(NOTICE_HIDE_MS / 1000.0, notice_expired);
 }

@@ -328,12 +328,60 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     for (OpenError why : {OpenError::Missing, OpenError::BadPath, OpenError::NotAPort, OpenError::Denied,
                           OpenError::Busy, OpenError::Failed})
         texts.push_back(open_error_text(why, port));
+    commswin->show();
+    testsupport::run_for(0.2);
+    commswin->make_current(); // measured as the window draws, at the screen's scale
     fl_font(e->labelfont(), e->labelsize());
     for (const std::string& text : texts) {
         int w = e->w(), h = 0;
         fl_measure(text.c_str(), w, h, 0);
         EXPECT_LE(w, e->w()) << text;
         EXPECT_LE(h, e->h()) << text;
+    }
+}
+
+// Every label and the clock's text fit their boxes at the screen's scale. FLTK 1.4 scales the
+// windows (FLTK_SCALING_FACTOR, a HiDPI screen, Ctrl +/-): a font drawn at twice the size is not
+// exactly twice as wide, so a text that fits at 1 may be cut at 1.5 or 2. CTest runs this at
+// each scale; FLTK 1.3 draws at 1 whatever it is told.
+TEST_F(App, EveryTextFitsItsBoxAtTheScreensScale)
+{
+    for (Fl_Window* win : {mainwin, infowin, commswin}) {
+        SCOPED_TRACE(win->label());
+        win->show();
+        testsupport::run_for(0.2);
+#if FL_API_VERSION >= 10400
+        // The scale the run is for (CTest sets FLTK_SCALING_FACTOR and says which).
+        if (const char* expected = getenv("ZORV_SCREEN_SCALE"))
+            EXPECT_FLOAT_EQ(Fl::screen_scale(win->screen_num()), static_cast<float>(atof(expected)));
+#endif
+        win->make_current(); // measured as this window draws, at its scale
+        for (int i = 0; i < win->children(); ++i) {
+            const Fl_Widget* c = win->child(i);
+            if (!c->visible() || !c->label() || !*c->label() || c->labeltype() != FL_NORMAL_LABEL)
+                continue;
+            SCOPED_TRACE(c->label());
+            fl_font(c->labelfont(), c->labelsize());
+            int w = 0, h = 0;
+            fl_measure(c->label(), w, h, 0);
+            if (c->align() & FL_ALIGN_LEFT && !(c->align() & FL_ALIGN_INSIDE)) {
+                EXPECT_LE(w, c->x()) << "room left of the widget, in the window";
+            } else if (!(c->align() & FL_ALIGN_WRAP)) {
+                EXPECT_LE(w, c->w() - Fl::box_dw(c->box()));
+                EXPECT_LE(h, c->h());
+            }
+        }
+    }
+    // The clock's widest text: each month's name, with wide digits.
+    fl_font(Time_Display->textfont(), Time_Display->textsize());
+    mainwin->make_current();
+    const int room = Time_Display->w() - Fl::box_dw(Time_Display->box());
+    for (int month = 0; month < 12; ++month) {
+        struct tm t = {};
+        t.tm_year = 2088 - 1900, t.tm_mon = month, t.tm_mday = 28, t.tm_hour = 20, t.tm_min = 58, t.tm_sec = 58;
+        char text[64];
+        strftime(text, sizeof(text), "   %Y %b %d %H:%M:%S", &t);
+        EXPECT_LE(fl_width(text), room) << text;
     }
 }
 
@@ -518,6 +566,26 @@ TEST_F(App, ANoticeThatStaysIsLeftToTheUser)
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
     EXPECT_TRUE(infowin->visible());
     EXPECT_EQ(notice_text(), "second");
+}
+
+// A notice is the main window's own: a transient of it (kept above it, and placed by it where
+// a window's coordinates count for nothing, as on Wayland), even with the port window in front.
+TEST_F(App, ANoticeBelongsToTheMainWindow)
+{
+    mainwin->show();
+    commswin->show();
+    testsupport::run_for(0.2);
+    for (const Notice how : {Notice::HidesItself, Notice::Stays}) {
+        Fl::first_window(commswin); // in front, as after a click there
+        ASSERT_EQ(Fl::first_window(), commswin);
+        Show_Notice("set", how);
+        testsupport::run_for(0.1);
+        ASSERT_TRUE(infowin->shown());
+        Window parent = 0;
+        EXPECT_TRUE(XGetTransientForHint(fl_display, fl_xid(infowin), &parent));
+        EXPECT_EQ(parent, fl_xid(mainwin));
+        Information_Dismiss_Button_CB();
+    }
 }
 
 // With no port, a press waits for nothing and sends nothing: the port window opens, and its
