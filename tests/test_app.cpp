@@ -352,8 +352,9 @@ TEST_F(App, EveryTextFitsItsBoxAtTheScreensScale)
         testsupport::run_for(0.2);
 #if FL_API_VERSION >= 10400
         // The scale the run is for (CTest sets FLTK_SCALING_FACTOR and says which).
-        if (const char* expected = getenv("ZORV_SCREEN_SCALE"))
+        if (const char* expected = getenv("ZORV_SCREEN_SCALE")) {
             EXPECT_FLOAT_EQ(Fl::screen_scale(win->screen_num()), static_cast<float>(atof(expected)));
+        }
 #endif
         win->make_current(); // measured as this window draws, at its scale
         for (int i = 0; i < win->children(); ++i) {
