@@ -11,6 +11,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "cli/command_line.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
@@ -56,9 +57,9 @@ int main(int argc, char** argv)
     Fl::lock();
 
     RadioSession session(platform::PortRole::Window);
-    attach_session(session);
+    WindowController control(session);
+    attach_controller(control);
     make_windows();
-    Waiting_for_Response = 1;
     init_port_combos();
     platform::PortEvents port_events(Ports_Changed);
     watch_port_events(port_events);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "app/window_icons.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
@@ -47,39 +48,9 @@ const char FAILURE_TITLE[] = "ZORV Set Time";
 
 bool Program_Ending = false;
 
-// The information window shows a press's result, which the watchdog leaves to the user
-// (it takes down the connecting notice).
-static bool result_shown = false;
-
-// How the last press's wait had its priority, for the clock's tooltip ("" before any press).
-static std::string last_press_priority;
-
-// What the start-up scan found; the port window explains itself from it.
-static std::vector<PortFound> ports_found;
-
-// Where the start-up scan looked, for the stable name of a pick and the plug-in set's record.
-static std::string scan_dir, scan_sysroot, scan_udev_data;
-
-// The second the radio's clock was last set to, for the clock's tooltip; 0 before any.
-static time_t last_set_second = 0;
-
-// The window's radio session: main's, or a test's.
-static RadioSession* radio = nullptr;
-
-// The radio on the adapter just connected is one of the plug-in set's: the window sets it
-// once it answers, as the service would, which leaves it to the window.
-static bool auto_set_due = false;
-// What the menu's choice of the plug-in set said, kept above the set's own notice.
-static std::string auto_set_preface;
-
-void attach_session(RadioSession& session)
-{
-    radio = &session;
-}
-
 RadioSession& radio_session()
 {
-    return *radio;
+    return window_controller().session();
 }
 
 time_t utc_now()
@@ -136,32 +107,22 @@ void Process_One_Second_Freq_Update(void*)
         last_time = current_time;
     }
 
-    // A radio that answered may be unplugged at any time: look each tick, and say so at once.
-    const Answer before = radio->answer_state();
-    if (radio->watch_port() == Answer::PortGone && before != Answer::PortGone)
-        open_comms_dialog();
-    // A plug-in set's radio waits for a synchronised clock, as the service does.
-    Auto_Set_Time_CB();
-    // A list kept fresh while it is in view, or while the chosen port is away: containers, a
-    // test's private /dev and Wine send no device events. The chosen port missing, gone or
-    // held: connect again once it is back and free.
-    const bool away = progstatus.serial_port != "NONE" && (!radio->is_open() || radio->answer_state() == Answer::PortGone);
-    if (commswin->shown() || away)
-        refresh_port_list();
-    if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
-        Reconnect_Chosen_Port();
+    WindowController& control = window_controller();
+    control.handle(WindowController::Event::Tick);
+    const RadioSession& radio = control.session();
 
     // Hovering over the clock tells whether this computer's time is worth copying, how the
     // radio is connected and how to reach the port window. One buffer for good: a tooltip
     // on screen keeps pointing at it.
     static char clock_tip[900];
-    const std::string priority = last_press_priority.empty() ? "" : "The last press " + last_press_priority + "\n";
+    const std::string priority =
+        control.last_press_priority.empty() ? "" : "The last press " + control.last_press_priority + "\n";
     snprintf(clock_tip, sizeof(clock_tip),
              "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
              "setting it whenever it is plugged in, About; %c chooses the port at once",
              clock_health_text(platform::clock_health()).c_str(),
-             label_text(last_set_text(connection_text(progstatus.serial_port, radio->answer_state(), radio->failure()),
-                                      last_set_second))
+             label_text(last_set_text(connection_text(progstatus.serial_port, radio.answer_state(), radio.failure()),
+                                      control.last_set_second))
                  .c_str(),
              label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
     Time_Display->tooltip(clock_tip);
@@ -178,7 +139,7 @@ static void notice_expired(void*)
 static void set_notice(const std::string& text)
 {
     Fl::remove_timeout(notice_expired);
-    result_shown = false;
+    window_controller().result_shown = false;
     // Into the buffer itself: the text area shows it once attached, and a notice shown before
     // start-up attached it (a tool driving the program's functions) is not lost on a null.
     Information_Text_buffer->text(text.c_str());
@@ -219,7 +180,7 @@ void Show_Notice(const std::string& text, Notice how)
     if (Program_Ending)
         return;
     set_notice(text);
-    result_shown = true;
+    window_controller().result_shown = true;
     // Below the main window, which stays in view for the next press. Where there is no room
     // below, the window manager places it.
     if (mainwin->shown()) {
@@ -295,51 +256,16 @@ void ubitx_init_widgets()
     init_comm_port();
 }
 
-// A press waiting for the radio: its port opened again, or the CAT-mode command sent again.
-static bool press_waiting = false;
-
-// A connection the window made by itself, the chosen port being back: no connecting notice,
-// and its end says "Connected to ..." instead.
-static bool quiet_attempt = false;
-// The radio answered such a connection: the port window's line says "Connected to ..." while it lasts.
-static bool connected_by_itself = false;
+using Event = WindowController::Event;
 
 void init_comm_port()
 {
-    Fl::remove_timeout(get_message);
-    close_comms_dialog();
-    // Each attempt is judged by its own answer, never by an earlier port's.
-    bytes_read = 0;
-    auto_set_due = false;
-    auto_set_preface.clear();
-    quiet_attempt = false;
-    connected_by_itself = false;
-    press_waiting = false; // a new choice: a press before it was for the old one
-    Init_Serial();
-    Place_uBITX_Into_CAT_Mode();
-}
-
-void Reconnect_Chosen_Port()
-{
-    Fl::remove_timeout(get_message);
-    bytes_read = 0;
-    auto_set_due = false;
-    auto_set_preface.clear();
-    quiet_attempt = true;
-    connected_by_itself = false;
-    Init_Serial();
-    Waiting_for_Response = 1;
-    Fl::remove_timeout(CAT_Mode_Due);
-    Fl::add_timeout(CONNECT_PAUSE_MS / 1000.0, CAT_Mode_Due);
-    if (commswin->shown())
-        explain_ports();
+    window_controller().handle(Event::PortChosen);
 }
 
 void CAT_Mode_Due(void*)
 {
-    radio->send_cat_mode();
-    Fl::remove_timeout(get_message);
-    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
+    window_controller().handle(Event::PauseOver);
 }
 
 void Place_uBITX_Into_CAT_Mode()
@@ -348,10 +274,7 @@ void Place_uBITX_Into_CAT_Mode()
     notice += "  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
               " If this window reappeared then  E X I T";
     Display_Info(notice);
-    Waiting_for_Response = 1;
-    // The radio's pause is a timer: the window goes on meanwhile, its clock included.
-    Fl::remove_timeout(CAT_Mode_Due);
-    Fl::add_timeout(CONNECT_PAUSE_MS / 1000.0, CAT_Mode_Due);
+    window_controller().enter_connecting();
 }
 
 Set_Time_Result set_radio_clock(Utc_Clock clock)
@@ -359,16 +282,17 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     // Wait for the next second to begin, then send it at once (the session's waiters do both;
     // this thread blocks meanwhile). A machine too busy to wake in time sends nothing.
     last_time = static_cast<time_t>(clock().sec);
-    const SetResult set = radio->set_clock_at_next_second(last_time, clock);
+    WindowController& control = window_controller();
+    const SetResult set = control.session().set_clock_at_next_second(last_time, clock);
     // A press with no port to send on never waited (written stays zero).
     const bool waited = set.outcome != SetResult::Failed || set.written.sec != 0;
     const std::string priority = waited ? priority_text(set.priority) : "";
     if (!priority.empty())
-        last_press_priority = priority;
+        control.last_press_priority = priority;
     if (set.outcome != SetResult::Sent)
         return {false, as_sentence(failure_text(set.failure)), Notice::Stays, priority};
     current_time = set.second;
-    last_set_second = set.second;
+    control.last_set_second = set.second;
     loctime = gmtime(&current_time);
     snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
@@ -377,137 +301,25 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     return {true, clock_set_text(set.second, health), doubtful ? Notice::Stays : Notice::HidesItself, priority};
 }
 
-// The press once the radio's answer is known: set as usual after an answer; without one the
-// clock command still goes out (a radio may take it without answering), and the notice says
-// that it may not have been set, and stays.
-static void finish_press(bool answered)
-{
-    press_waiting = false;
-    Set_Time_Result result = set_radio_clock();
-    if (result.sent && !answered) {
-        result.notice = as_sentence(unconfirmed_set_text(radio->port()));
-        result.how = Notice::Stays;
-    }
-    Show_Notice(result.notice, result.how);
-    if (result.sent)
-        Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
-}
-
 void Set_Time_Button_CB()
 {
-    // Nothing to set without a port: the port window says why, and takes the radio's port.
-    if (progstatus.serial_port == "NONE" || progstatus.serial_port.empty()) {
-        open_comms_dialog();
-        return;
-    }
-    const Answer answer = radio->answer_state();
-    if (answer == Answer::Answered || answer == Answer::AnsweredLate) {
-        finish_press(true);
-        return;
-    }
-    if (press_waiting)
-        return; // the press before is still waiting for the radio
-    if (!radio->is_open() || answer == Answer::PortGone) {
-        // Try again: the port opened afresh, as a connection opens it.
-        Reconnect_Chosen_Port();
-        if (!radio->is_open()) {
-            // It cannot be had now: say why, as things are now (the port window's line says it too).
-            Show_Notice(as_sentence(failure_text(radio->failure())), Notice::Stays);
-            if (commswin->shown())
-                explain_ports();
-            return;
-        }
-        press_waiting = true;
-        return; // the reply poll finishes the press
-    }
-    // Open, but no answer since it was opened: ask again, and wait for the answer.
-    press_waiting = true;
-    Waiting_for_Response = 1;
-    radio->send_cat_mode();
-    Fl::remove_timeout(get_message);
-    Fl::add_timeout(REPLY_POLL_MS / 1000.0, get_message);
-}
-
-void Auto_Set_Time_CB()
-{
-    if (!auto_set_due || Program_Ending)
-        return;
-    const Answer answer = radio->answer_state();
-    if (answer != Answer::Answered && answer != Answer::AnsweredLate) {
-        auto_set_due = false; // gone before it could be set: the next connection asks again
-        auto_set_preface.clear();
-        return;
-    }
-    if (platform::clock_health().state == platform::ClockHealth::NotSynchronised)
-        return; // a later tick tries again
-    auto_set_due = false;
-    const Set_Time_Result result = set_radio_clock();
-    if (auto_set_preface.empty())
-        Show_Notice(result.notice, result.how);
-    else
-        Show_Notice(auto_set_preface + "\n" + result.notice, Notice::Stays);
-    auto_set_preface.clear();
+    window_controller().handle(Event::Press);
 }
 
 void Auto_Set_Chosen_Now(const std::string& said)
 {
-    auto_set_due = true;
-    auto_set_preface = said;
-    Auto_Set_Time_CB();
+    window_controller().plug_in_set_chosen(said);
 }
 
 int Init_Serial()
 {
-    return radio->open(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
-}
-
-// The watchdog's expiry: the connecting phase is over, the answer judged.
-static void end_connecting(Answer answer)
-{
-    Waiting_for_Response = 0;
-    if (quiet_attempt) {
-        quiet_attempt = false;
-        // The main window is up already; a radio back on its port is said where the user looks.
-        if (answer != Answer::Answered) {
-            open_comms_dialog();
-        } else if (commswin->shown()) {
-            connected_by_itself = true;
-            explain_ports();
-        } else if (!result_shown) {
-            Show_Notice(connected_text(platform::port_behind_name(radio->port())), Notice::HidesItself);
-            result_shown = false; // the next connecting notice may replace it
-        }
-        return;
-    }
-    if (!result_shown)
-        Information_Dismiss_Button_CB();
-    if (!Program_Ending)
-        mainwin->show();
-    Fl::wait(0);
-    if (answer != Answer::Answered)
-        open_comms_dialog();
+    return radio_session().open(progstatus.serial_port).cause == Cause::Ok ? 0 : 1;
 }
 
 void get_message(void*)
 {
-    const Answer before = radio->answer_state();
-    const Answer answer = radio->look_for_answer(false);
-    bytes_read = answer == Answer::Answered || answer == Answer::AnsweredLate;
-    // Re-armed first: the expiry below runs events, and a port picked in them starts afresh.
-    if (still_listening(answer))
-        Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
-    if (answer == Answer::Answered && before == Answer::Waiting)
-        auto_set_due = auto_set_chosen(radio->port(), AutoSetPlaces{scan_dir, scan_sysroot, scan_udev_data, "", ""});
-    if (Waiting_for_Response && answer != Answer::Waiting)
-        end_connecting(answer);
-    if (press_waiting && answer != Answer::Waiting)
-        finish_press(answer == Answer::Answered || answer == Answer::AnsweredLate);
-    if (answer == Answer::Answered && before == Answer::Waiting)
-        Auto_Set_Time_CB();
-    else if (answer == Answer::PortGone && before != Answer::PortGone)
-        open_comms_dialog(); // a silent radio's port went away: the window says that instead
+    window_controller().handle(Event::ReplyPoll);
 }
-
 
 void select_serial_comm_port()
 {
@@ -516,7 +328,9 @@ void select_serial_comm_port()
     if (port.empty())
         return;
     progstatus.set_aside_as.clear(); // said once: the user has chosen
-    progstatus.serial_port = port == "NONE" ? port : platform::stable_port_name(port, scan_dir, scan_sysroot, scan_udev_data);
+    const WindowController::PortList& ports = window_controller().ports;
+    progstatus.serial_port =
+        port == "NONE" ? port : platform::stable_port_name(port, ports.dir, ports.sysroot, ports.udev_data);
 }
 
 void choose_typed_port(const std::string& name)
@@ -540,20 +354,17 @@ void choose_typed_port(const std::string& name)
     init_comm_port();
 }
 
-// The names the last scan listed, and when it ran: the list is rebuilt only when they change,
-// and scanned at most once a second however many device events come.
-static std::vector<std::string> listed_ports;
-static std::chrono::steady_clock::time_point last_scan;
-
 void refresh_port_list()
 {
-    last_scan = std::chrono::steady_clock::now();
+    WindowController::PortList& ports = window_controller().ports;
+    const RadioSession& radio = radio_session();
+    ports.last_scan = std::chrono::steady_clock::now();
     // The port this session holds is ours, and stays listed.
-    const std::string ours = radio->is_open() ? platform::port_behind_name(radio->port()) : "";
-    ports_found = list_serial_ports(scan_dir, scan_sysroot, ours);
-    const std::vector<std::string> names = usable_ports(ports_found);
-    if (names != listed_ports) {
-        listed_ports = names;
+    const std::string ours = radio.is_open() ? platform::port_behind_name(radio.port()) : "";
+    ports.found = list_serial_ports(ports.dir, ports.sysroot, ours);
+    const std::vector<std::string> names = usable_ports(ports.found);
+    if (names != ports.listed) {
+        ports.listed = names;
         // The entry shown stays shown; the chosen port, once it is back, is shown again.
         const std::string shown = sel_comm_port->value();
         sel_comm_port->clear();
@@ -573,13 +384,12 @@ void refresh_port_list()
 static void rescan_due(void*)
 {
     refresh_port_list();
-    if (!Waiting_for_Response && !Program_Ending && radio->port_is_back(progstatus.serial_port))
-        Reconnect_Chosen_Port();
+    window_controller().handle(Event::PortBack);
 }
 
 void Ports_Changed()
 {
-    const auto since = std::chrono::steady_clock::now() - last_scan;
+    const auto since = std::chrono::steady_clock::now() - window_controller().ports.last_scan;
     const double wait = std::max(0.0, 1.0 - std::chrono::duration<double>(since).count());
     Fl::remove_timeout(rescan_due);
     Fl::add_timeout(wait, rescan_due);
@@ -598,10 +408,11 @@ void watch_port_events(platform::PortEvents& events)
 
 void init_port_combos(const std::string& dir, const std::string& sysroot, const std::string& udev_data)
 {
-    scan_dir = dir;
-    scan_sysroot = sysroot;
-    scan_udev_data = udev_data;
-    listed_ports = {"(a scan)"}; // so that the list is built afresh
+    WindowController::PortList& ports = window_controller().ports;
+    ports.dir = dir;
+    ports.sysroot = sysroot;
+    ports.udev_data = udev_data;
+    ports.listed = {"(a scan)"}; // so that the list is built afresh
     refresh_port_list();
 }
 
@@ -614,15 +425,17 @@ void explain_ports()
 {
     // A port that opened, but with no radio to be heard on it: the session's sentence says why,
     // naming the port as the list above shows it (a stable name may not fit the line).
-    Failure failure = radio->failure();
+    const WindowController& control = window_controller();
+    const RadioSession& radio = control.session();
+    Failure failure = radio.failure();
     const bool unheard = cause_row(failure.cause).kind == CauseKind::NotHeard;
     failure.port = platform::port_behind_name(failure.port);
     std::string text =
         unheard ? as_sentence(failure_text(failure))
-                : port_window_text(ports_found, platform::port_behind_name(progstatus.serial_port), failure);
-    const Answer answer = radio->answer_state();
-    if (connected_by_itself && (answer == Answer::Answered || answer == Answer::AnsweredLate))
-        text = connected_text(platform::port_behind_name(radio->port()));
+                : port_window_text(control.ports.found, platform::port_behind_name(progstatus.serial_port), failure);
+    const Answer answer = radio.answer_state();
+    if (control.connected_by_itself && (answer == Answer::Answered || answer == Answer::AnsweredLate))
+        text = connected_text(platform::port_behind_name(radio.port()));
     // A damaged settings file set aside at start-up is said until a port is chosen.
     if (!progstatus.set_aside_as.empty() && progstatus.serial_port == "NONE")
         text = as_sentence(settings_set_aside_text(progstatus.set_aside_as));

@@ -34,6 +34,7 @@ constexpr int EVENTS_AFTER_COMMAND_MS = 1000;
 
 // Connection watchdog: non-zero from a connection attempt until the radio session has
 // judged its answer (answer_state() in radio/session.h), when the connecting phase ends.
+// The window's controller sets it and bytes_read after every event (app/window_controller.h).
 extern int Waiting_for_Response;
 // Reply flag: non-zero once the radio has answered the current connection attempt, in
 // time or late.
@@ -90,9 +91,8 @@ void Exit_Button_CB();
 // Saves the settings as the close does (nothing calls it).
 void General_Callback();
 
-// The window's radio session, which main owns: every connection and "Set Time" go through
-// it. Attached once, before the first connection.
-void attach_session(RadioSession& session);
+// The window's radio session, which the controller that main made holds (app/window_controller.h):
+// every connection and "Set Time" go through it.
 RadioSession& radio_session();
 
 // Start-up's connection: selects the saved port in the port list, attaches the notice's
@@ -101,9 +101,6 @@ void ubitx_init_widgets();
 // One connection attempt: hides the port window, opens the saved port (failures are left
 // to the watchdog), puts the radio into CAT mode and arms the reply poll.
 void init_comm_port();
-// The chosen port is back (RadioSession::port_is_back): the same attempt without the
-// connecting notice, and "Connected to ..." once the radio answers. The tick calls it.
-void Reconnect_Chosen_Port();
 // Shows the connecting notice and arms the watchdog; a timer CONNECT_PAUSE_MS later sends
 // the CAT-mode command and arms the reply poll. Returns at once: the window goes on.
 void Place_uBITX_Into_CAT_Mode();
@@ -128,11 +125,6 @@ Set_Time_Result set_radio_clock(Utc_Clock clock = platform::utc_time);
 // renumbering (its serial/by-id/ or serial/by-path/ link) where it has one.
 void select_serial_comm_port();
 
-// The plug-in set's part in the window: once the radio on an adapter chosen for the plug-in
-// set has answered a connection, sets its clock as "Set Time" does, with its notice. The
-// reply poll calls it when the answer comes, and the tick while the clock is not
-// synchronised (it waits for that, as the service does). Once per connection.
-void Auto_Set_Time_CB();
 // The adapter behind the port in use has just been chosen for the plug-in set (from the menu):
 // its radio is the window's to set, as after a connection; its notice follows `said`.
 void Auto_Set_Chosen_Now(const std::string& said);

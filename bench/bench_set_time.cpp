@@ -15,6 +15,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
@@ -30,7 +31,8 @@ int main(int argc, char** argv)
     int naive = atoi(argv[3]);
 
     RadioSession session(platform::PortRole::Window);
-    attach_session(session);
+    WindowController control(session);
+    attach_controller(control);
     make_windows();
     auto t0 = std::chrono::steady_clock::now();
     init_port_combos();

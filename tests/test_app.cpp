@@ -276,7 +276,7 @@ TEST_F(App, ClosingTheMainWindowSavesAndEndsTheProgram)
     mainwin->show();
     infowin->show();
     commswin->show();
-    Waiting_for_Response = 1; // a connection attempt still waits for its verdict
+    window_controller().enter_connecting(); // a connection attempt still waits for its verdict
     mainwin->do_callback();   // what the close box does
     EXPECT_EQ(Fl::first_window(), nullptr) << "every window hidden, so the event loop ends";
     status loaded;
@@ -562,7 +562,8 @@ TEST_F(App, ANoticeThatStaysIsLeftToTheUser)
     Show_Notice("first", Notice::HidesItself);
     testsupport::run_for(0.1);
     Show_Notice("second", Notice::Stays);
-    Waiting_for_Response = 1;
+    window_controller().enter_connecting();
+    through_the_pause();
     get_message(nullptr); // the watchdog's verdict
     testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
     EXPECT_TRUE(infowin->visible());

@@ -16,6 +16,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "cli/command_line.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
@@ -35,7 +36,7 @@ class Past2038 : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        attach_session(session);
+        attach_controller(controller);
         make_windows();
     }
     void SetUp() override { testsupport::script_kernel_clock(testsupport::SYNCHRONISED); }
@@ -45,9 +46,10 @@ protected:
         // No display here: the port list, which measures its text, is left alone.
         Fl::remove_timeout(Process_One_Second_Freq_Update);
         radio_session().close();
-        Waiting_for_Response = 0;
+        controller.reset();
     }
     static inline RadioSession session{platform::PortRole::Window};
+    static inline WindowController controller{session};
 };
 
 TEST_F(Past2038, ClockTextShowsTheUtcDateAndTime)

@@ -17,6 +17,7 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
@@ -33,7 +34,8 @@ protected:
         home = std::make_unique<TempDir>("zorv-app");
         HomeDir = home->path + "/";
         session = std::make_unique<RadioSession>(platform::PortRole::Window);
-        attach_session(*session);
+        controller = std::make_unique<WindowController>(*session);
+        attach_controller(*controller);
         make_windows();
         built_hidden = true;
         for (Fl_Window* w : {mainwin, infowin, colorswin, commswin})
@@ -42,6 +44,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        controller.reset();
         session.reset();
         home.reset();
     }
@@ -57,8 +60,7 @@ protected:
         radio_session().close(); // no port, no answer
         Program_Ending = false;
         Information_Dismiss_Button_CB(); // and no notice left to hide itself later
-        bytes_read = 0;
-        Waiting_for_Response = 0;
+        window_controller().reset(); // nothing under way or owed: no watchdog, no reply flag
         progstatus.serial_port = "NONE";
         sel_comm_port->clear();
         sel_comm_port->add("NONE");
@@ -101,6 +103,7 @@ protected:
 
     static inline std::unique_ptr<TempDir> home;
     static inline std::unique_ptr<RadioSession> session;
+    static inline std::unique_ptr<WindowController> controller;
     static inline bool built_hidden = false; // make_windows showed none of the four
 };
 
