@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 struct Toggle_Result {
@@ -15,10 +16,33 @@ struct Toggle_Result {
     std::string notice; // the command's own sentences, or why it did not run and what to do instead
 };
 
-// Starts turning the plug-in set on or off for `port`; `finished` is called once, from the
-// event loop, with the result. False, and nothing started, while another is under way.
+// One change of the plug-in set at a time; the window's controller holds it.
+class AutoSetToggle {
+public:
+    AutoSetToggle();
+    ~AutoSetToggle();
+    AutoSetToggle(const AutoSetToggle&) = delete;
+    AutoSetToggle& operator=(const AutoSetToggle&) = delete;
+
+    // Starts turning the plug-in set on or off for `port`; `finished` is called once, from the
+    // event loop, with the result. False, and nothing started, while another is under way.
+    bool start(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished);
+    // True from start until its `finished` has been called.
+    bool running() const { return run != nullptr; }
+
+    struct Run; // the change under way, as the system carries it out
+
+private:
+    void end(int status);
+    static void readable(int fd, void* toggle);
+    static void reap(void* toggle);
+    static void end_unstarted(void* toggle);
+
+    std::unique_ptr<Run> run;
+};
+
+// The window controller's toggle (app/window_controller.h).
 bool start_auto_set_toggle(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished);
-// True from start_auto_set_toggle until its `finished` has been called.
 bool auto_set_toggle_running();
 
 // What the user reads after a run of `pkexec PROGRAM --auto-set on|off --port PORT`: its exit

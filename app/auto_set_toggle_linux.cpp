@@ -23,16 +23,15 @@
 
 extern char** environ;
 
-namespace {
-
-struct Run {
+struct AutoSetToggle::Run {
     bool on = false;
     std::string port, output;
     pid_t pid = -1;
     int fd = -1;
     std::function<void(const Toggle_Result&)> finished;
 };
-Run* running = nullptr;
+
+namespace {
 
 // This program as the system names it: the path polkit's action is written for.
 std::string own_program()
@@ -40,45 +39,6 @@ std::string own_program()
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
     return n > 0 ? std::string(path, size_t(n)) : "zorvsetime";
-}
-
-void end_run(int status)
-{
-    Run* r = running;
-    running = nullptr;
-    const Toggle_Result result = toggle_result(r->on, r->port, status, r->output);
-    auto finished = std::move(r->finished);
-    delete r;
-    finished(result);
-}
-
-// After the pipe's end: the child is about to exit, or has.
-void reap(void*)
-{
-    int st;
-    const pid_t done = waitpid(running->pid, &st, WNOHANG);
-    if (done == 0) {
-        Fl::repeat_timeout(0.02, reap);
-        return;
-    }
-    end_run(done < 0 ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
-}
-
-void readable(int fd, void*)
-{
-    char buf[1024];
-    const ssize_t n = read(fd, buf, sizeof(buf));
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        return;
-    if (n > 0) {
-        if (running->output.size() < 64 * 1024)
-            running->output.append(buf, size_t(n));
-        return;
-    }
-    Fl::remove_fd(fd);
-    close(fd);
-    running->fd = -1;
-    Fl::add_timeout(0, reap);
 }
 
 std::string sudo_command(bool on, const std::string& port)
@@ -113,14 +73,65 @@ Toggle_Result toggle_result(bool on, const std::string& port, int status, const 
                                 : said};
 }
 
-bool auto_set_toggle_running()
+AutoSetToggle::AutoSetToggle() = default;
+
+AutoSetToggle::~AutoSetToggle()
 {
-    return running != nullptr;
+    // A change still under way goes on by itself; nothing is left to call this one.
+    Fl::remove_timeout(reap, this);
+    Fl::remove_timeout(end_unstarted, this);
+    if (run && run->fd >= 0) {
+        Fl::remove_fd(run->fd);
+        close(run->fd);
+    }
 }
 
-bool start_auto_set_toggle(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)
+void AutoSetToggle::end(int status)
 {
-    if (running)
+    std::unique_ptr<Run> r = std::move(run);
+    const Toggle_Result result = toggle_result(r->on, r->port, status, r->output);
+    r->finished(result);
+}
+
+// After the pipe's end: the child is about to exit, or has.
+void AutoSetToggle::reap(void* toggle)
+{
+    AutoSetToggle& t = *static_cast<AutoSetToggle*>(toggle);
+    int st;
+    const pid_t done = waitpid(t.run->pid, &st, WNOHANG);
+    if (done == 0) {
+        Fl::repeat_timeout(0.02, reap, toggle);
+        return;
+    }
+    t.end(done < 0 ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+}
+
+void AutoSetToggle::readable(int fd, void* toggle)
+{
+    AutoSetToggle& t = *static_cast<AutoSetToggle*>(toggle);
+    char buf[1024];
+    const ssize_t n = read(fd, buf, sizeof(buf));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n > 0) {
+        if (t.run->output.size() < 64 * 1024)
+            t.run->output.append(buf, size_t(n));
+        return;
+    }
+    Fl::remove_fd(fd);
+    close(fd);
+    t.run->fd = -1;
+    Fl::add_timeout(0, reap, toggle);
+}
+
+void AutoSetToggle::end_unstarted(void* toggle)
+{
+    static_cast<AutoSetToggle*>(toggle)->end(-1);
+}
+
+bool AutoSetToggle::start(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)
+{
+    if (run)
         return false;
     const std::string program = own_program();
     std::vector<std::string> argv = {"pkexec", program, "--auto-set", on ? "on" : "off", "--port", port};
@@ -145,13 +156,13 @@ bool start_auto_set_toggle(bool on, const std::string& port, std::function<void(
         if (!started)
             close(fds[0]);
     }
-    running = new Run{on, port, "", pid, started ? fds[0] : -1, std::move(finished)};
+    run.reset(new Run{on, port, "", pid, started ? fds[0] : -1, std::move(finished)});
     if (!started) {
         // Said from the loop, as a run that ended would be.
-        Fl::add_timeout(0, [](void*) { end_run(-1); });
+        Fl::add_timeout(0, end_unstarted, this);
         return true;
     }
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    Fl::add_fd(fds[0], FL_READ, readable);
+    Fl::add_fd(fds[0], FL_READ, readable, this);
     return true;
 }

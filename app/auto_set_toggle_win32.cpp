@@ -13,33 +13,28 @@
 #include "cli/auto_set.h"
 #include "radio/messages.h"
 
-namespace {
+// Carried out in the call itself: nothing to keep but that it is under way.
+struct AutoSetToggle::Run {};
 
-bool busy = false;
-
-} // namespace
+AutoSetToggle::AutoSetToggle() = default;
+AutoSetToggle::~AutoSetToggle() = default;
 
 Toggle_Result toggle_result(bool, const std::string&, int status, const std::string& output)
 {
     return {status == 0, output_as_notice(output)};
 }
 
-bool auto_set_toggle_running()
+bool AutoSetToggle::start(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)
 {
-    return busy;
-}
-
-bool start_auto_set_toggle(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)
-{
-    if (busy)
+    if (run)
         return false;
-    busy = true;
+    run = std::make_unique<Run>();
     std::ostringstream said;
     const AutoSetRequest request{on ? AutoSetRequest::On : AutoSetRequest::Off, port};
     const int status = auto_set(request, said, said, auto_set_places(),
                                 auto_set_system([](std::ostream&) { return std::string(); },
                                                 [](const std::string&, bool, std::ostream&) { return 0; }));
-    busy = false;
+    run.reset();
     finished(toggle_result(on, port, status, said.str()));
     return true;
 }

@@ -12,6 +12,7 @@
 #include "cli/auto_set.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "app/window_controller.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "settings/ubitx_status.h"
@@ -24,15 +25,18 @@ const char ABOUT_TITLE[] = "About ZORV Set Time";
 
 AutoSetPlaces& menu_auto_set_places()
 {
-    static AutoSetPlaces places = auto_set_places();
-    return places;
+    return window_controller().menu_places();
 }
 
-static const Fl_Menu_Item* popup(const Fl_Menu_Item* items, int x, int y)
+bool start_auto_set_toggle(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)
 {
-    return items->popup(x, y);
+    return window_controller().toggle.start(on, port, std::move(finished));
 }
-const Fl_Menu_Item* (*pick_from_menu)(const Fl_Menu_Item*, int, int) = popup;
+
+bool auto_set_toggle_running()
+{
+    return window_controller().toggle.running();
+}
 
 bool is_menu_key(int key, int state)
 {
@@ -118,7 +122,7 @@ void open_main_menu(int x, int y)
         {MENU_ABOUT, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
         {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     };
-    const Fl_Menu_Item* picked = pick_from_menu(items, x, y);
+    const Fl_Menu_Item* picked = window_controller().pick_from_menu(items, x, y);
     if (picked == &items[0])
         open_comms_dialog();
     else if (picked == &items[1])

@@ -21,13 +21,8 @@ extern const char MENU_ABOUT[];
 // The About window's title.
 extern const char ABOUT_TITLE[];
 
-// Where the menu reads whether an adapter is chosen: the system's own folders (tests point it
-// at theirs).
+// Where the menu reads whether an adapter is chosen (the window controller's menu_places).
 AutoSetPlaces& menu_auto_set_places();
-
-// How the menu is shown and an item picked: FLTK's pop-up, at (x, y) of the main window. Tests
-// put a stand-in here that picks an item without a pointer.
-extern const Fl_Menu_Item* (*pick_from_menu)(const Fl_Menu_Item* items, int x, int y);
 
 // Opens the menu at (x, y) of the main window, its check item read afresh, and does what
 // is picked.

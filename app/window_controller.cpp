@@ -7,6 +7,7 @@
 #include "cli/auto_set.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Menu_Item.H>
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
@@ -34,6 +35,22 @@ void attach_controller(WindowController& controller)
 WindowController& window_controller()
 {
     return *attached;
+}
+
+static const Fl_Menu_Item* popup(const Fl_Menu_Item* items, int x, int y)
+{
+    return items->popup(x, y);
+}
+
+WindowController::WindowController(RadioSession& session) : pick_from_menu(popup), radio(session) {}
+
+WindowController::~WindowController() = default;
+
+AutoSetPlaces& WindowController::menu_places()
+{
+    if (!places)
+        places = std::make_unique<AutoSetPlaces>(auto_set_places());
+    return *places;
 }
 
 WindowController::State WindowController::state() const

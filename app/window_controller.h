@@ -27,11 +27,17 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/auto_set_toggle.h"
 #include "radio/port_scan.h"
 #include "radio/session.h"
+
+// From cli/auto_set.h, which the toolkit's X11 headers cannot follow (Xlib's Status macro).
+struct AutoSetPlaces;
+struct Fl_Menu_Item;
 
 class WindowController {
 public:
@@ -46,7 +52,8 @@ public:
         PlugInSetChosen, // the menu chose the adapter behind the port for the plug-in set
     };
 
-    explicit WindowController(RadioSession& session) : radio(session) {}
+    explicit WindowController(RadioSession& session);
+    ~WindowController();
     WindowController(const WindowController&) = delete;
     WindowController& operator=(const WindowController&) = delete;
 
@@ -89,6 +96,14 @@ public:
     // "Connected to ..." while it lasts.
     bool connected_by_itself = false;
 
+    // The main window's menu: how it is shown and an item picked (FLTK's pop-up; tests put a
+    // stand-in here that picks without a pointer), and where it reads whether an adapter is
+    // chosen (the system's own folders, read at the first look; tests point it at theirs).
+    const Fl_Menu_Item* (*pick_from_menu)(const Fl_Menu_Item* items, int x, int y);
+    AutoSetPlaces& menu_places();
+    // The menu's change of the plug-in set, while it runs.
+    AutoSetToggle toggle;
+
 private:
     void begin_attempt(bool by_itself);
     void connect_if_back();
@@ -108,6 +123,7 @@ private:
     bool pressing = false;      // PressWaiting
     bool auto_set_due = false;  // SetDue
     std::string auto_set_preface;
+    std::unique_ptr<AutoSetPlaces> places;
 };
 
 // Hands the window main's controller (tests hand in their own); every event goes to it.

@@ -615,9 +615,9 @@ TEST_F(App, MainWindowKeysAndClicks)
     presses = 0;
     // The menu that a right-click opens: "Choose port…" picked at once.
     struct PickFirst {
-        decltype(pick_from_menu) saved = pick_from_menu;
-        PickFirst() { pick_from_menu = [](const Fl_Menu_Item* items, int, int) { return items; }; }
-        ~PickFirst() { pick_from_menu = saved; }
+        decltype(WindowController::pick_from_menu) saved = window_controller().pick_from_menu;
+        PickFirst() { window_controller().pick_from_menu = [](const Fl_Menu_Item* items, int, int) { return items; }; }
+        ~PickFirst() { window_controller().pick_from_menu = saved; }
     } choose_port;
     struct CountPresses {
         Fl_Callback_p saved = Set_Time_Button->callback();

@@ -77,8 +77,8 @@ protected:
                          {});
         saved_places = menu_auto_set_places();
         menu_auto_set_places() = AutoSetPlaces{dev, sys, udev, rules, units};
-        saved_pick = pick_from_menu;
-        pick_from_menu = stand_in_menu;
+        saved_pick = window_controller().pick_from_menu;
+        window_controller().pick_from_menu = stand_in_menu;
         saved_path = getenv("PATH") ? getenv("PATH") : "";
         progstatus.serial_port = dev + "/ttyUSB1";
         shown = Shown{};
@@ -88,7 +88,7 @@ protected:
     {
         run_until([] { return !auto_set_toggle_running(); }, 10);
         menu_auto_set_places() = saved_places;
-        pick_from_menu = saved_pick;
+        window_controller().pick_from_menu = saved_pick;
         setenv("PATH", saved_path.c_str(), 1);
         AppFixture::TearDown();
     }
@@ -132,7 +132,7 @@ protected:
     const std::string rule_file = rules + "/70-zorvsetime.rules";
     SysfsFixture tree{sys};
     AutoSetPlaces saved_places;
-    decltype(pick_from_menu) saved_pick = nullptr;
+    decltype(WindowController::pick_from_menu) saved_pick = nullptr;
     std::string saved_path;
 };
 
