@@ -166,7 +166,7 @@ void Display_Info(const std::string& text)
     // only once the window system has exposed it, which can take longer than one pass of
     // the loop (under a window manager above all): run the loop until nothing is left
     // to draw. The wait is bounded, for a window that is never exposed (kept minimised).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(NOTICE_DRAWN_MS);
     Fl::flush();
     while (Fl::damage() && std::chrono::steady_clock::now() < deadline) {
         Fl::wait(0.01);
@@ -390,7 +390,7 @@ static void rescan_due(void*)
 void Ports_Changed()
 {
     const auto since = std::chrono::steady_clock::now() - window_controller().ports.last_scan;
-    const double wait = std::max(0.0, 1.0 - std::chrono::duration<double>(since).count());
+    const double wait = std::max(0.0, RESCAN_MS / 1000.0 - std::chrono::duration<double>(since).count());
     Fl::remove_timeout(rescan_due);
     Fl::add_timeout(wait, rescan_due);
 }

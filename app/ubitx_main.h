@@ -31,6 +31,11 @@ constexpr int REPLY_POLL_MS = 100;
 // After each command to the radio the window handles events for up to this long: it is
 // drawn again, and a tick that fell due while the radio link held the thread runs.
 constexpr int EVENTS_AFTER_COMMAND_MS = 1000;
+// The connecting notice is drawn before the pause goes on, waiting at most this long for a
+// window the window manager never exposes (kept minimised).
+constexpr int NOTICE_DRAWN_MS = 500;
+// Device events rescan the ports at most this often, however many come.
+constexpr int RESCAN_MS = 1000;
 
 // Connection watchdog: non-zero from a connection attempt until the radio session has
 // judged its answer (answer_state() in radio/session.h), when the connecting phase ends.
