@@ -294,7 +294,7 @@ Set_Time_Result set_radio_clock(Utc_Clock clock)
     current_time = set.second;
     control.last_set_second = set.second;
     loctime = gmtime(&current_time);
-    snprintf(time_set, sizeof(time_set), "%s", Set_Clock_Command(current_time).c_str());
+    snprintf(time_set, sizeof(time_set), "%s", control.session().protocol().clock_command(current_time).c_str());
     // A radio set from a clock that is not synchronised may be wrong: the user must see it.
     const platform::ClockHealth health = platform::clock_health();
     const bool doubtful = health.state == platform::ClockHealth::NotSynchronised;

@@ -149,7 +149,7 @@ void WindowController::enter_connecting()
     publish();
     // The radio's pause is a timer: the window goes on meanwhile, its clock included.
     Fl::remove_timeout(CAT_Mode_Due);
-    Fl::add_timeout(CONNECT_PAUSE_MS / 1000.0, CAT_Mode_Due);
+    Fl::add_timeout(radio.protocol().connect_pause_ms / 1000.0, CAT_Mode_Due);
 }
 
 void WindowController::connect_if_back()

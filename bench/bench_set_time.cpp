@@ -71,13 +71,15 @@ int main(int argc, char** argv)
 
     // The naive way: send the current second whenever the user happens to press.
     printf("phase naive\n");
+    const RadioProtocol& protocol = radio_session().protocol();
     radio_session().close();
     Cserial line;
-    open_radio_port(line, argv[1]);
+    open_radio_port(line, argv[1], protocol);
     fflush(stdout);
     for (int i = 0; i < naive; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(rng)));
-        line.WriteBuffer(Set_Clock_Command(time(nullptr)).data(), 11);
+        const std::string command = protocol.clock_command(time(nullptr));
+        line.WriteBuffer(command.data(), static_cast<int>(command.size()));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return 0;

@@ -371,7 +371,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     const SetResult set = session.set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
     if (set.outcome != SetResult::Sent)
         return fail(err, failure_text(set.failure));
-    platform::sleep_ms(DRAIN_BEFORE_CLOSE_MS);
+    platform::sleep_ms(session.protocol().drain_before_close_ms);
     out << clock_set_when_text(set.second, set.written) << std::endl;
     out << as_sentence(priority_text(set.priority)) << std::endl;
     return 0;

@@ -46,7 +46,7 @@ Failure look_at_port(const std::string& port)
     return f;
 }
 
-RadioSession::RadioSession(platform::PortRole role) : role(role) {}
+RadioSession::RadioSession(platform::PortRole role, const RadioProtocol& protocol) : role(role), protocol_(protocol) {}
 
 RadioSession::~RadioSession()
 {
@@ -76,7 +76,7 @@ Failure RadioSession::open(const std::string& port)
         Close_Serial(serial);
         return not_open;
     }
-    if (open_radio_port(serial, port) != 0) {
+    if (open_radio_port(serial, port, protocol_) != 0) {
         Failure& f = not_open = because(Cause::CannotOpen);
         f.open = serial.LastOpenError();
         f.os_error = serial.LastOpenOsError();
@@ -102,7 +102,7 @@ void RadioSession::close()
 Answer RadioSession::enter_cat_mode()
 {
     // The pause comes whether or not a port is open, so that every attempt looks the same.
-    platform::sleep_ms(CONNECT_PAUSE_MS);
+    platform::sleep_ms(protocol_.connect_pause_ms);
     return send_cat_mode();
 }
 
@@ -110,7 +110,7 @@ Answer RadioSession::send_cat_mode()
 {
     if (!serial.IsOpen())
         return answer = Answer::NotConnected;
-    if (!Send_RT_Serial_Data_Now(serial, CAT_Mode_Command))
+    if (!Send_RT_Serial_Data_Now(serial, protocol_.cat_mode_command))
         return answer = Answer::Unwritable;
     command_at = Clock::now();
     return answer = Answer::Waiting;
@@ -126,7 +126,7 @@ Answer RadioSession::look_for_answer(bool wait)
         return answer = answer == Answer::Waiting ? Answer::Answered : Answer::AnsweredLate;
     if (serial.ReadFailed() || !serial.IsOpen())
         return answer = Answer::PortGone;
-    if (answer == Answer::Waiting && Clock::now() - command_at >= std::chrono::milliseconds(ANSWER_MS))
+    if (answer == Answer::Waiting && Clock::now() - command_at >= std::chrono::milliseconds(protocol_.answer_ms))
         answer = Answer::Silent;
     return answer;
 }
@@ -210,7 +210,7 @@ SetResult RadioSession::set_clock_at_next_second(time_t current, Utc_Clock clock
     }
     // A scripted clock (a test's) is read in order, by the calling thread alone, as it is.
     const OnTheSecond sent = send_on_the_second(
-        current, [this](time_t second) { return Send_RT_Serial_Data_Now(serial, Set_Clock_Command(second)); }, clock,
+        current, [this](time_t second) { return Send_RT_Serial_Data_Now(serial, protocol_.clock_command(second)); }, clock,
         clock != platform::utc_time ? Waiters::CallerAsItIs : Waiters::Prompt);
     switch (sent.result) {
     case OnTheSecond::Sent:

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "radio/causes.h"
 #include "radio/on_the_second.h"
+#include "radio/ubitx_comm.h"
 #include "serial/comport.h"
 #include "serial/serial.h"
 
@@ -75,9 +76,9 @@ struct SetResult {
 
 class RadioSession {
 public:
-    // A session of the front end `role`: the port it holds is marked as that front end's
-    // (platform::claim_port), so that the other one can tell who has it.
-    explicit RadioSession(platform::PortRole role);
+    // A session of the front end `role` with a radio that speaks `protocol`: the port it holds
+    // is marked as that front end's (platform::claim_port), so that the other one can tell who has it.
+    explicit RadioSession(platform::PortRole role, const RadioProtocol& protocol = UBITX_PROTOCOL);
     // Releases the port.
     ~RadioSession();
     RadioSession(const RadioSession&) = delete;
@@ -91,6 +92,8 @@ public:
     bool is_open() const { return serial.IsOpen(); }
     // The port as it was last tried ("" before any), as every sentence names it.
     const std::string& port() const { return port_; }
+    // How this session speaks to its radio.
+    const RadioProtocol& protocol() const { return protocol_; }
 
     // Pauses CONNECT_PAUSE_MS for the radio, then sends the CAT-mode command: the command line.
     Answer enter_cat_mode();
@@ -129,6 +132,7 @@ private:
     Failure because(Cause cause) const;
 
     platform::PortRole role;
+    RadioProtocol protocol_;
     Cserial serial;
     platform::PortClaim claim;
     std::string port_;

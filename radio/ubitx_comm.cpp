@@ -4,6 +4,7 @@
 #include "radio/ubitx_comm.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 
 const char CAT_Mode_Command[] = "L0000000000";
@@ -15,12 +16,32 @@ std::string Set_Clock_Command(time_t seconds)
     return text;
 }
 
-int open_radio_port(Cserial& serial, const std::string& port)
+bool Read_Clock_Command(const std::string& command, time_t* seconds)
+{
+    // "T", then spaces, an optional minus sign and at least one digit: ten characters.
+    if (command.size() != 11 || command[0] != 'T')
+        return false;
+    size_t i = 1;
+    while (i < 11 && command[i] == ' ')
+        ++i;
+    const size_t sign = i;
+    if (i < 11 && command[i] == '-')
+        ++i;
+    if (i == 11)
+        return false;
+    for (size_t j = i; j < 11; ++j)
+        if (command[j] < '0' || command[j] > '9')
+            return false;
+    *seconds = static_cast<time_t>(strtoll(command.c_str() + sign, nullptr, 10));
+    return true;
+}
+
+int open_radio_port(Cserial& serial, const std::string& port, const RadioProtocol& protocol)
 {
     serial.Device(port);
-    serial.Baud(38400);
-    serial.Stopbits(1);
-    serial.RTSCTS(false);
+    serial.Baud(protocol.baud);
+    serial.Stopbits(protocol.stop_bits);
+    serial.RTSCTS(protocol.rts_cts);
     if (serial.OpenPort()) {
         Clear_Serial_Input_Data(serial);
         return 0;

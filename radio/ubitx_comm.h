@@ -28,11 +28,34 @@ extern const char CAT_Mode_Command[];
 // Sets the radio's clock to the given second: "T" and the count right-aligned in ten
 // characters.
 std::string Set_Clock_Command(time_t seconds);
+// The second a clock command names, as the radio reads it: false for anything else.
+bool Read_Clock_Command(const std::string& command, time_t* seconds);
 
-// Opens `port` on `serial` at 38400 baud, 8N1, no flow control, releasing any port held
+// How a radio is spoken to: everything a session, the benchmark and the stand-in radio need
+// to know of it, handed to the session whole. Eight data bits and no parity: the only
+// framing the serial device opens.
+struct RadioProtocol {
+    int baud;
+    int stop_bits;
+    bool rts_cts;                 // hardware flow control
+    const char* cat_mode_command; // any byte back is the radio's answer
+    std::string (*clock_command)(time_t second);                  // one command, one write
+    bool (*read_clock_command)(const std::string& command, time_t* second); // its inverse
+    int connect_pause_ms;
+    int answer_ms;
+    int drain_before_close_ms;
+};
+
+// The uBITX's: 38400 8N1, no flow control, the two commands above and the timings above.
+inline constexpr RadioProtocol UBITX_PROTOCOL = {
+    38400, 1, false, CAT_Mode_Command, Set_Clock_Command, Read_Clock_Command,
+    CONNECT_PAUSE_MS, ANSWER_MS, DRAIN_BEFORE_CLOSE_MS,
+};
+
+// Opens `port` on `serial` with the protocol's line settings, releasing any port held
 // before, and drops what it had received: 0 when open, 1 when not (serial.LastOpenError()
 // says why).
-int open_radio_port(Cserial& serial, const std::string& port);
+int open_radio_port(Cserial& serial, const std::string& port, const RadioProtocol& protocol = UBITX_PROTOCOL);
 void Close_Serial(Cserial& serial);
 void Clear_Serial_Input_Data(Cserial& serial);
 // Writes `data` to the port in one write, without a terminator; nothing when no port is

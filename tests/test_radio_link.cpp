@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <termios.h>
 
 #include "radio/messages.h"
+#include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "tests/support/pty.h"
 
@@ -111,6 +114,73 @@ TEST_F(RadioLink, CommandsOnTheWire)
     }
     EXPECT_TRUE(Send_Serial_Data_Now(serial, "T1797292800"));
     EXPECT_EQ(pty.read_quiet(), "T1797292800");
+}
+
+// The stand-in radio reads the clock command back as the radio does: every command the link
+// formats, and nothing else.
+TEST(RadioProtocolCommands, TheClockCommandReadsBackAsItsSecond)
+{
+    for (long long seconds : {0LL, 7LL, -1LL, 999999999LL, 2147483648LL, 9999999999LL}) {
+        time_t back = 0;
+        EXPECT_TRUE(Read_Clock_Command(Set_Clock_Command(static_cast<time_t>(seconds)), &back)) << seconds;
+        EXPECT_EQ(static_cast<long long>(back), seconds);
+    }
+    for (const char* not_one : {"", "T", "T123", "L0000000000", "T12345678901", "T   12 3456", "T         -", "t1797292800",
+                                "T-        1"}) {
+        time_t back = 42;
+        EXPECT_FALSE(Read_Clock_Command(not_one, &back)) << '"' << not_one << '"';
+        EXPECT_EQ(back, 42) << "left as it was";
+    }
+}
+
+// A session speaks the protocol it is handed, and only that: line settings, both commands, and
+// the time the answer is given.
+std::string clock_at_equals(time_t second)
+{
+    return "CLK=" + std::to_string(static_cast<long long>(second)) + ";";
+}
+bool read_clock_at_equals(const std::string& command, time_t* second)
+{
+    if (command.rfind("CLK=", 0) != 0)
+        return false;
+    *second = static_cast<time_t>(atoll(command.c_str() + 4));
+    return true;
+}
+
+TEST(RadioProtocolSession, TheSessionSpeaksTheProtocolItIsHanded)
+{
+    const RadioProtocol other{9600, 1, false, "CAT;", clock_at_equals, read_clock_at_equals, 0, 300, 0};
+    struct Case {
+        const char* what;
+        const RadioProtocol& protocol;
+        speed_t speed;
+        const char* cat;
+    };
+    const Case cases[] = {
+        {"the uBITX", UBITX_PROTOCOL, B38400, "L0000000000"},
+        {"another radio", other, B9600, "CAT;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty pty;
+        RadioSession session(platform::PortRole::SetTime, c.protocol);
+        ASSERT_EQ(session.open(pty.path()).cause, Cause::Ok);
+        termios line;
+        ASSERT_EQ(tcgetattr(pty.master(), &line), 0);
+        EXPECT_EQ(cfgetospeed(&line), c.speed);
+
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(session.send_cat_mode(), Answer::Waiting);
+        EXPECT_EQ(pty.read_quiet(), c.cat);
+        EXPECT_EQ(session.wait_for_answer(), Answer::Silent);
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_GE(waited, std::chrono::milliseconds(c.protocol.answer_ms));
+        EXPECT_LT(waited, std::chrono::milliseconds(c.protocol.answer_ms + 1000)) << "judged by its own time";
+
+        const SetResult set = session.set_clock_at_next_second(static_cast<time_t>(platform::utc_time().sec));
+        ASSERT_EQ(set.outcome, SetResult::Sent);
+        EXPECT_EQ(pty.read_quiet(), c.protocol.clock_command(set.second));
+    }
 }
 
 TEST_F(RadioLink, SwitchingPortsWritesToTheChosenOneOnly)

@@ -23,6 +23,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "radio/ubitx_comm.h"
+
 namespace {
 
 struct Options {
@@ -119,32 +121,39 @@ public:
     bool done() const { return opt.exit_after > 0 && commands >= opt.exit_after && answers.empty(); }
 
 private:
+    // The radio's two commands, as the radio link sends them.
+    const RadioProtocol& protocol = UBITX_PROTOCOL;
+    const std::string cat_command = protocol.cat_mode_command;
+    const size_t clock_size = protocol.clock_command(0).size();
+    const std::string starts = std::string(1, cat_command[0]) + protocol.clock_command(0)[0];
+
     void parse(double at, bool flush)
     {
         while (!pending.empty()) {
             char first = pending[0];
-            if (first != 'L' && first != 'T') {
-                size_t next = pending.find_first_of("LT");
+            if (starts.find(first) == std::string::npos) {
+                size_t next = pending.find_first_of(starts);
                 unknown(pending.substr(0, next));
                 pending.erase(0, next == std::string::npos ? pending.size() : next);
                 continue;
             }
-            if (pending.size() < 11) {
+            const size_t size = first == cat_command[0] ? cat_command.size() : clock_size;
+            if (pending.size() < size) {
                 if (flush) {
                     unknown(pending);
                     pending.clear();
                 }
                 return;
             }
-            std::string cmd = pending.substr(0, 11);
-            if (first == 'L' && cmd == "L0000000000") {
+            std::string cmd = pending.substr(0, size);
+            if (cmd == cat_command) {
                 cat_mode(at);
-                pending.erase(0, 11);
-            } else if (first == 'T' && set_clock(cmd, at)) {
-                pending.erase(0, 11);
+                pending.erase(0, size);
+            } else if (first != cat_command[0] && set_clock(cmd, at)) {
+                pending.erase(0, size);
             } else {
                 // Not a command after all: report up to the next possible start.
-                size_t next = pending.find_first_of("LT", 1);
+                size_t next = pending.find_first_of(starts, 1);
                 unknown(pending.substr(0, next));
                 pending.erase(0, next == std::string::npos ? pending.size() : next);
             }
@@ -158,31 +167,20 @@ private:
         if (answer)
             answers.push_back(now_monotonic() + double(opt.delay_ms) / 1000.0);
         char json[160], text[160];
-        snprintf(json, sizeof(json), "{\"event\":\"cat\",\"bytes\":\"L0000000000\",\"answered\":%s,\"at\":%.6f}",
-                 answer ? "true" : "false", at);
-        snprintf(text, sizeof(text), "CAT L0000000000 %s", answer ? "answered" : "not answered");
+        snprintf(json, sizeof(json), "{\"event\":\"cat\",\"bytes\":\"%s\",\"answered\":%s,\"at\":%.6f}",
+                 cat_command.c_str(), answer ? "true" : "false", at);
+        snprintf(text, sizeof(text), "CAT %s %s", cat_command.c_str(), answer ? "answered" : "not answered");
         report_line(json, text);
     }
 
-    // "T" and a count right-aligned in ten characters.
     bool set_clock(const std::string& cmd, double at)
     {
-        const char* field = cmd.c_str() + 1;
-        size_t i = 0;
-        while (i < 10 && field[i] == ' ')
-            ++i;
-        size_t sign = i;
-        if (i < 10 && field[i] == '-')
-            ++i;
-        if (i == 10)
+        time_t t;
+        if (!protocol.read_clock_command(cmd, &t))
             return false;
-        for (size_t j = i; j < 10; ++j)
-            if (field[j] < '0' || field[j] > '9')
-                return false;
-        long long seconds = strtoll(field + sign, nullptr, 10);
+        const long long seconds = t;
         ++commands;
 
-        time_t t = static_cast<time_t>(seconds);
         tm utc{};
         char when[64] = "?";
         if (gmtime_r(&t, &utc))
@@ -290,7 +288,7 @@ int main(int argc, char** argv)
         return 1;
     }
     cfmakeraw(&raw);
-    cfsetspeed(&raw, B38400);
+    cfsetspeed(&raw, UBITX_PROTOCOL.baud); // glibc takes the rate itself as well as its B constant
     tcsetattr(keep, TCSANOW, &raw);
 
     if (!opt.link.empty()) {
