@@ -335,7 +335,7 @@ void select_serial_comm_port()
 
 void choose_typed_port(const std::string& name)
 {
-    const std::string path = comport::port_path(name);
+    const std::string path = comport::port_name(name);
     const Failure seen = look_at_port(path);
     using comport::OpenError;
     if (seen.open == OpenError::Missing || seen.open == OpenError::BadPath || seen.open == OpenError::NotAPort) {

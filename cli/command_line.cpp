@@ -25,7 +25,8 @@ struct Options {
     bool list_ports = false;
     bool force = false;
     bool has_port = false;
-    std::string port;
+    std::string port;       // as a session names it (comport::port_name)
+    std::string given_port; // as the user wrote it
     std::string auto_set; // on, off or status; "" without --auto-set
     int every = 0;        // --every MINUTES
     bool watch = false;   // --watch: the Windows watcher that --auto-set on registers
@@ -80,7 +81,8 @@ const Option OPTIONS[] = {
      [](Options& o, const std::string& value) {
          if (value.empty())
              return std::string("option '") + PORT + "' needs a PATH";
-         o.port = value;
+         o.port = comport::port_name(value);
+         o.given_port = value;
          o.has_port = true;
          return std::string();
      },
@@ -340,6 +342,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     // What the user must fix, in an order they can act on: the port first, which needs no
     // waiting, then the clock's state, before anything is sent; every cause found is said.
     const std::string port = chosen_port(o, err, saved_port);
+    const std::string& given = o.has_port ? o.given_port : port;
     // The window holds the port and sets a radio of the plug-in set itself once it answers:
     // the plug-in set's run has nothing to do (and a retry would only find it busy again).
     const Failure seen = port.empty() ? Failure{} : look_at_port(port);
@@ -352,7 +355,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     if (unsynchronised && !o.force) {
         // Nothing is opened for a refusal: opening may restart the radio's controller.
         if (seen.cause != Cause::Ok)
-            report_failure(err, port_failure_text(seen, port));
+            report_failure(err, port_failure_text(seen, given));
         return fail(err, unsynchronised_refusal_text());
     }
     if (port.empty())
@@ -360,7 +363,7 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     RadioSession session(platform::PortRole::SetTime);
     const Failure opened = session.open(port);
     if (opened.cause != Cause::Ok)
-        return fail(err, port_failure_text(opened, port));
+        return fail(err, port_failure_text(opened, given));
     // A clock whose state nobody tells is not news on every run: the help and the window say so.
     if (health.state != platform::ClockHealth::Unknown)
         out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;

@@ -91,6 +91,12 @@ enum class OpenError {
 // The device open_port opens for a port name, as the user would name it: on Linux a name
 // without a folder is in /dev (ttyUSB0 is /dev/ttyUSB0); on Windows the name itself (COM3).
 std::string port_path(const std::string& device);
+// The one rule for a port name where it enters (the settings file, the command line, the port
+// window): "NONE" (no port) and "" stay as they are, any other name is its port_path.
+inline std::string port_name(const std::string& entered)
+{
+    return entered.empty() || entered == "NONE" ? entered : port_path(entered);
+}
 // Opens a port by its device name for reading and writing, exclusively (a port that
 // anyone holds fails), without waiting on modem lines. INVALID_HANDLE on failure, with
 // the reason in *why when given, and the system's error number (last_os_error) where it

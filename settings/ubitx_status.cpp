@@ -256,11 +256,9 @@ static std::string saved_port(const std::string& folder)
     char port[PORT_NAME_MAX + 2] = "NONE";
     Fl_Preferences prefs(folder.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
     prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
-    std::string name = port;
-    // Linux device names are stored as they are listed, or by their bare name.
-    if (name.compare(0, 3, "tty") == 0)
-        name.insert(0, "/dev/");
-    return name;
+    // Stored as they are listed, or by a bare name (edited by hand): named as the port window
+    // and the command line name them.
+    return comport::port_name(port);
 }
 
 void status::loadLastState()

@@ -49,8 +49,8 @@ std::string prefs_file_path();
 // The program's version, in the title and in the preferences file.
 extern const char ZORVSETIME_VERSION[];
 
-// The longest port name a load gives back, before "/dev/" is put in front of a bare
-// "tty..." name: a longer stored name is cut to it.
+// The longest port name a load reads, before a bare name is put in its folder
+// (comport::port_name): a longer stored name is cut to it.
 constexpr std::size_t PORT_NAME_MAX = 498;
 
 // The largest preferences file handed to the toolkit, in bytes. The biggest file the

@@ -19,6 +19,7 @@
 #include <functional>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "cli/command_line.h"
 #include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
@@ -587,6 +589,35 @@ TEST_F(App, ANoticeBelongsToTheMainWindow)
         EXPECT_TRUE(XGetTransientForHint(fl_display, fl_xid(infowin), &parent));
         EXPECT_EQ(parent, fl_xid(mainwin));
         Information_Dismiss_Button_CB();
+    }
+}
+
+// A name enters three ways, and each names the same port: the settings file, --port, and a
+// name typed into the port list.
+TEST_F(App, APortNameMeansTheSamePortWhereverItIsGiven)
+{
+    for (const char* name : {"ttyZORV9", "rfcommZORV9", "/dev/ttyZORV9", "NONE"}) {
+        SCOPED_TRACE(name);
+        const std::string expected = std::string(name).find('/') == std::string::npos && std::string(name) != "NONE"
+                                         ? std::string("/dev/") + name
+                                         : std::string(name);
+        status saved;
+        saved.serial_port = name;
+        ASSERT_TRUE(saved.saveLastState());
+        status loaded;
+        loaded.loadLastState();
+        EXPECT_EQ(loaded.serial_port, expected) << "the settings";
+        if (expected == "NONE")
+            continue;
+
+        std::ostringstream out, err;
+        const char* argv[] = {"zorvsetime", "--set-time", "--force", "--port", name};
+        EXPECT_NE(command_line(5, argv, out, err, saved_serial_port), 0);
+        EXPECT_NE(err.str().find(expected + " is not there"), std::string::npos) << "the command line: " << err.str();
+
+        choose_typed_port(name);
+        EXPECT_NE(std::string(port_explanation->label()).find(expected + " is not there"), std::string::npos)
+            << "the port window: " << port_explanation->label();
     }
 }
 

@@ -290,26 +290,29 @@ TEST_F(SettingsFile, PortNamesAsTheyLoad)
         std::string loads;
     };
     const std::string h = header();
+    // A name without a folder loads as the port it names, in /dev: as the command line and the
+    // port window name it.
+    auto in_dev = [](const std::string& bare) { return "/dev/" + bare; };
     const Case cases[] = {
         {"none", "NONE", "", "NONE"},
         {"a device", "/dev/ttyUSB0", "", "/dev/ttyUSB0"},
         {"a bare tty name", "ttyUSB0", "", "/dev/ttyUSB0"},
-        {"the longest name", std::string(max, 'p'), "", std::string(max, 'p')},
+        {"the longest name", std::string(max, 'p'), "", in_dev(std::string(max, 'p'))},
         {"the longest name a load gives, saved again", "/dev/tty" + std::string(max - 3, 'q'), "",
          "/dev/tty" + std::string(max - 8, 'q')},
         {"every byte escaped, cut", "/dev/" + std::string(max, '\x80'), "", "/dev/" + std::string(max - 5, '\x80')},
-        {"backslashes", std::string(max, '\\'), "", std::string(max, '\\')},
+        {"backslashes", std::string(max, '\\'), "", in_dev(std::string(max, '\\'))},
         {"control bytes, cut", "/dev/" + std::string(max, '\001'), "", "/dev/" + std::string(max - 5, '\001')},
         {"every byte", every_byte, "", every_byte},
-        {"ends in a backslash", "ends in a backslash \\", "", "ends in a backslash \\"},
-        {"a group line's shape", "[serial]", "", "[serial]"},
-        {"a continuation's shape", "+plus", "", "+plus"},
-        {"line breaks and a tab", "a\nb\rc\td", "", "a\nb\rc\td"},
+        {"ends in a backslash", "ends in a backslash \\", "", in_dev("ends in a backslash \\")},
+        {"a group line's shape", "[serial]", "", in_dev("[serial]")},
+        {"a continuation's shape", "+plus", "", in_dev("+plus")},
+        {"line breaks and a tab", "a\nb\rc\td", "", in_dev("a\nb\rc\td")},
         {"by hand: ttyS0", "", h + "serial_port:ttyS0\n", "/dev/ttyS0"},
         {"by hand: /dev/ttyS0", "", h + "serial_port:/dev/ttyS0\n", "/dev/ttyS0"},
-        {"by hand: COM4", "", h + "serial_port:COM4\n", "COM4"},
-        {"by hand: tty later in the name", "", h + "serial_port:xttyS0\n", "xttyS0"},
-        {"by hand: 600 characters", "", h + "serial_port:" + std::string(600, 'p') + "\n", std::string(max, 'p')},
+        {"by hand: COM4", "", h + "serial_port:COM4\n", in_dev("COM4")},
+        {"by hand: tty later in the name", "", h + "serial_port:xttyS0\n", in_dev("xttyS0")},
+        {"by hand: 600 characters", "", h + "serial_port:" + std::string(600, 'p') + "\n", in_dev(std::string(max, 'p'))},
         {"by hand: a bare tty name of 600", "", h + "serial_port:tty" + std::string(597, 'q') + "\n",
          "/dev/tty" + std::string(max - 3, 'q')},
         {"by hand: no port entry", "", h + "version:" ZORV_VERSION "\n", "NONE"},
