@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "serial/comport.h"
 #include "settings/ubitx_status.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,10 +87,8 @@ void written_is_accepted(const std::string& name)
     CHECK(prefs_text_is_safe(text));
     status back;
     back.loadLastState();
-    std::string expect = name.substr(0, PORT_NAME_MAX);
-    if (expect.compare(0, 3, "tty") == 0)
-        expect.insert(0, "/dev/");
-    CHECK(back.serial_port == expect);
+    // As the port window and the command line name it: a bare name is put in its folder.
+    CHECK(back.serial_port == comport::port_name(name.substr(0, PORT_NAME_MAX)));
 }
 
 } // namespace
