@@ -5,7 +5,7 @@
 
 #include "radio/messages.h"
 
-#include <FL/Fl_Preferences.H>
+#include "toolkit/fltk_versions.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -236,13 +236,13 @@ bool status::saveLastState()
     if (!prefs_file_ready())
         return false;
     {
-        Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+        toolkit::PreferencesFile prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
         prefs.set("version", ZORVSETIME_VERSION);
         prefs.set("serial_port", serial_port.c_str());
     }
     // The toolkit writes the file as the object goes and says nothing when it cannot, so
     // the file is read back to tell.
-    Fl_Preferences prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+    toolkit::PreferencesFile prefs(HomeDir.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
     char* stored = nullptr;
     prefs.get("serial_port", stored, "");
     const bool saved = stored && serial_port == stored;
@@ -254,7 +254,7 @@ bool status::saveLastState()
 static std::string saved_port(const std::string& folder)
 {
     char port[PORT_NAME_MAX + 2] = "NONE";
-    Fl_Preferences prefs(folder.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
+    toolkit::PreferencesFile prefs(folder.c_str(), PREFS_VENDOR, PREFS_APPLICATION);
     prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1); // the size, its terminator included
     // Stored as they are listed, or by a bare name (edited by hand): named as the port window
     // and the command line name them.

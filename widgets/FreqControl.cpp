@@ -17,6 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "toolkit/fltk_versions.h"
 #include "widgets/wheel.h"
 
 const char *cFreqControl::Label[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
@@ -485,8 +486,8 @@ int cFreqControl::handle_key(int event)
         }
         if (key == FL_Enter || key == FL_KP_Enter) {
             // The newline tells freq_input_cb to commit.
-            entry_field->position(entry_field->size());
-            entry_field->replace(entry_field->position(), entry_field->mark(), "\n", 1);
+            toolkit::insert_position(*entry_field, entry_field->size());
+            entry_field->replace(toolkit::insert_position(*entry_field), entry_field->mark(), "\n", 1);
             return entry_field->handle(event);
         }
         return entry_field->handle(event);

@@ -9,6 +9,7 @@
 //   loads back as that name.
 #include "tests/fuzz/check.h"
 #include <FL/Fl_Preferences.H>
+#include "toolkit/fltk_versions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -64,7 +65,7 @@ void parse_accepted(const std::string& text)
 {
     std::ofstream(file(), std::ios::binary) << text;
     {
-        Fl_Preferences prefs(folder().c_str(), "zorvsetime", "ZORVSETIME");
+        toolkit::PreferencesFile prefs(folder().c_str(), "zorvsetime", "ZORVSETIME");
         char port[PORT_NAME_MAX + 2] = {};
         prefs.get("serial_port", port, "NONE", PORT_NAME_MAX + 1);
         read_all(prefs);
