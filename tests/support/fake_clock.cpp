@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <type_traits>
 
@@ -14,8 +16,10 @@
 namespace {
 
 // With 64-bit time on a 32-bit system the C library's headers rename these calls; this file
-// is built the same way, so the definitions below take the names the program calls.
-#ifdef __USE_TIME_BITS64
+// is built the same way, so the definitions below take the names the program calls. Debian
+// 13's glibc (2.41) says so by __USE_TIME64_REDIRECTS and defines __USE_TIME_BITS64 wherever
+// time is 64-bit, 64-bit systems included; Debian 12's (2.36) defined it for the renaming only.
+#if defined(__USE_TIME64_REDIRECTS) || (defined(__USE_TIME_BITS64) && __TIMESIZE == 32)
 const char* const real_clock_gettime_name = "__clock_gettime64";
 const char* const real_timerfd_settime_name = "__timerfd_settime64";
 #else
@@ -31,7 +35,13 @@ template <typename F>
 F real(const char* name)
 {
     static_assert(std::is_pointer_v<F>);
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    void* found = dlsym(RTLD_NEXT, name);
+    if (!found) {
+        // A wrong name would be a call through a null pointer, far from its cause.
+        std::fprintf(stderr, "fake_clock: the C library has no %s: %s\n", name, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<F>(found);
 }
 
 constexpr int64_t NS = 1000000000;
