@@ -43,8 +43,14 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|i.86)$")
   # Debian 12's C start-up files (crt1.o, crti.o, crtn.o) carry no CET note, so the linker would
   # drop the program's mark although all of our code is built for it. Their code only calls and
   # returns, which a shadow stack allows; Linux enforces no indirect-branch tracking in programs.
+  # That holds whoever chose the compiler flag: Debian 13's dpkg-buildflags passes it itself.
   check_linker_flag(CXX "LINKER:-z,ibt,-z,shstk" ZORV_HAS_z_cet)
-  if(zorv_hardened AND ZORV_HAS_z_cet)
+  if(zorv_hardened OR zorv_caller_flags MATCHES "-fcf-protection(=full)?( |$)")
+    set(zorv_cet ON)
+  else()
+    set(zorv_cet OFF)
+  endif()
+  if(zorv_cet AND ZORV_HAS_z_cet AND NOT zorv_caller_link_flags MATCHES "-z,?(ibt|shstk)")
     add_link_options(LINKER:-z,ibt,-z,shstk)
   endif()
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
