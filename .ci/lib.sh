@@ -72,3 +72,24 @@ purge_package() {
     apt_get purge -y "$1"
     [ ! -e /usr/bin/zorvsetime ] || fail "/usr/bin/zorvsetime is still there after $1 was purged"
 }
+
+# This system's release (bookworm, trixie...), as its os-release names it.
+host_suite() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:?}") || fail "/etc/os-release names no release"
+}
+
+# Writes to file $2 the apt sources of Debian release $1 from the mirror this system's own apt
+# sources use (its first URIs or deb line), so that a root of another release comes from the
+# same place. For this system's own release its sources file is copied as it is.
+suite_sources() {
+    system_sources=/etc/apt/sources.list.d/debian.sources
+    [ -f "$system_sources" ] || system_sources=/etc/apt/sources.list
+    if [ "$1" = "$(host_suite)" ]; then
+        cp "$system_sources" "$2"
+        return
+    fi
+    mirror=$(sed -n 's/^URIs:[[:space:]]*\([^[:space:]]*\).*/\1/p; s/^deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]\{1,\}\)\{0,1\}\([^[:space:]]*\).*/\2/p' \
+        "$system_sources" | head -n 1)
+    [ -n "$mirror" ] || fail "$system_sources names no mirror"
+    echo "deb $mirror $1 main" >"$2"
+}
