@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <dirent.h>
@@ -176,8 +177,16 @@ std::string read_rules(const std::string& folder, RuleFile& file)
     if (!in)
         return file.path + " cannot be read: " + strerror(errno);
     file.exists = true;
-    std::string text;
-    while (std::getline(in, text)) {
+    // udev ends a line at a carriage return and at NUL as well as at a line feed: split where
+    // it does, so that a line it reads as a rule is never taken for part of a comment.
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    for (size_t at = 0; at < whole.size();) {
+        size_t end = whole.find_first_of(std::string("\n\r\0", 3), at);
+        if (end == std::string::npos)
+            end = whole.size();
+        const std::string text = whole.substr(at, end - at);
+        // A "\r\n" ends one line.
+        at = end + (end + 1 < whole.size() && whole[end] == '\r' && whole[end + 1] == '\n' ? 2 : 1);
         RuleLine l{text};
         size_t first = text.find_first_not_of(" \t");
         if (first != std::string::npos && text[first] != '#')
@@ -665,8 +674,10 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
     // The adapter is already there, so nothing would happen before its next plug-in: set the
     // radio now, then replay its event so that it carries the rule's properties (and its
     // timer starts).
+    // The tty identified, by the kernel's name in the device folder, which only root makes:
+    // never the path given again, whose links another user may have pointed elsewhere since.
     std::ostringstream set_err;
-    int set = system.set_now(port, r.force, set_err);
+    int set = system.set_now(places.dev + "/" + a.tty, r.force, set_err);
     failed = run(system, {"udevadm", "trigger", "--action=change", "--settle", places.sysroot + "/class/tty/" + a.tty});
     if (set != 0) {
         std::string reason = set_err.str();

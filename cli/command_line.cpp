@@ -14,6 +14,7 @@
 #include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
+#include "serial/comport.h"
 #include "zorv_version.h"
 
 namespace {
@@ -24,6 +25,7 @@ struct Options {
     bool set_time = false;
     bool list_ports = false;
     bool force = false;
+    bool plugged_in = false; // --plugged-in: the plug-in set's own run, which its service makes
     bool has_port = false;
     std::string port;       // as a session names it (comport::port_name)
     std::string given_port; // as the user wrote it
@@ -61,6 +63,7 @@ struct Option {
 constexpr const char* SET_TIME = "--set-time";
 constexpr const char* PORT = "--port";
 constexpr const char* FORCE = "--force";
+constexpr const char* PLUGGED_IN = "--plugged-in";
 constexpr const char* LIST_PORTS = "--list-ports";
 constexpr const char* AUTO_SET = "--auto-set";
 constexpr const char* EVERY = "--every";
@@ -97,6 +100,15 @@ const Option OPTIONS[] = {
          return std::vector<HelpLine>{{"", f.refuses ? "set the radio's clock even if the system clock is not synchronised"
                                                      : "accepted, and changes nothing: this system does not say whether\n"
                                                        "its clock is synchronised"}};
+     }},
+    {PLUGGED_IN, nullptr, nullptr,
+     [](Options& o, const std::string&) { return o.plugged_in = true, std::string(); },
+     [](const HelpFacts& f) {
+         if (!f.auto_set_ready || f.watcher)
+             return std::vector<HelpLine>{};
+         return std::vector<HelpLine>{{"", std::string("with ") + SET_TIME +
+                                               ": the plug-in set's own run (its service gives it): a port\n"
+                                               "that zorvsetime's window holds is left to the window, status 0"}};
      }},
     {LIST_PORTS, nullptr, nullptr,
      [](Options& o, const std::string&) { return o.list_ports = true, std::string(); },
@@ -186,7 +198,8 @@ std::string help_text(bool have_settings)
         }
     text += "\n"
             "Exit status: 0 when the radio answered and the clock command was written;\n"
-            "1 when not, with the reason on standard error; 2 for a usage error.\n";
+            "1 when not, with the reason on standard error; 2 for a usage error; 3 when\n"
+            "zorvsetime's window holds the port and sets the radio itself (nothing was sent).\n";
     return text;
 }
 
@@ -266,6 +279,8 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
         return "";
     if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) + int(o.watch) > 1)
         return std::string("give one of ") + SET_TIME + ", " + LIST_PORTS + " and " + AUTO_SET;
+    if (o.plugged_in && !o.set_time)
+        return std::string(PLUGGED_IN) + " goes with " + SET_TIME;
     if (!o.usb.empty() && !o.watch)
         return std::string(USB) + " goes with " + WATCH;
     if (o.watch)
@@ -288,6 +303,9 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
         return std::string(SET_TIME) + " needs " + PORT + " PATH here";
     return "";
 }
+
+// An explicit --set-time's status when the window holds the port and sets the radio itself.
+constexpr int LEFT_TO_WINDOW = 3;
 
 int fail(std::ostream& err, const std::string& why)
 {
@@ -343,12 +361,25 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     // waiting, then the clock's state, before anything is sent; every cause found is said.
     const std::string port = chosen_port(o, err, saved_port);
     const std::string& given = o.has_port ? o.given_port : port;
+    // Files named like marks that no one who could hold the port made: passed over, and said.
+    if (!port.empty())
+        for (platform::PortRole role : {platform::PortRole::Window, platform::PortRole::SetTime}) {
+            std::vector<std::string> ignored;
+            platform::port_claimed(comport::port_path(port), role, &ignored);
+            for (const std::string& mark : ignored)
+                report_failure(err, foreign_mark_text(mark));
+        }
     // The window holds the port and sets a radio of the plug-in set itself once it answers:
     // the plug-in set's run has nothing to do (and a retry would only find it busy again).
+    // Anyone else who asked is told that nothing was sent, with a status of its own.
     const Failure seen = port.empty() ? Failure{} : look_at_port(port);
     if (seen.holder == Failure::Window && auto_set_chosen(port, auto_set_places())) {
-        out << as_sentence(left_to_window_text(seen.port)) << std::endl;
-        return 0;
+        if (o.plugged_in) {
+            out << as_sentence(left_to_window_text(seen.port)) << std::endl;
+            return 0;
+        }
+        report_failure(err, window_sets_it_text(seen.port));
+        return LEFT_TO_WINDOW;
     }
     const platform::ClockHealth health = platform::clock_health();
     const bool unsynchronised = health.state == platform::ClockHealth::NotSynchronised;

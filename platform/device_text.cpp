@@ -4,6 +4,7 @@
 #include "platform/device_text.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -28,15 +29,23 @@ bool hex4(const std::string& s)
     return true;
 }
 
-// The length of the UTF-8 sequence that starts at `p` (at most `left` bytes), 0 if none.
+// The length of the well-formed UTF-8 sequence that starts at `p` (at most `left` bytes), 0
+// if none: no overlong forms, surrogates or code points past U+10FFFF, and no C1 control
+// characters (U+0080 to U+009F), which some terminals take as the start of a command.
 size_t utf8_length(const unsigned char* p, size_t left)
 {
-    size_t n = p[0] < 0x80 ? 1 : (p[0] & 0xe0) == 0xc0 ? 2 : (p[0] & 0xf0) == 0xe0 ? 3 : (p[0] & 0xf8) == 0xf0 ? 4 : 0;
-    if (n == 0 || n > left || (n == 2 && p[0] < 0xc2))
+    const size_t n = p[0] < 0x80 ? 1 : (p[0] & 0xe0) == 0xc0 ? 2 : (p[0] & 0xf0) == 0xe0 ? 3 : (p[0] & 0xf8) == 0xf0 ? 4 : 0;
+    if (n == 0 || n > left)
         return 0;
     for (size_t i = 1; i < n; ++i)
         if ((p[i] & 0xc0) != 0x80)
             return 0;
+    uint32_t c = n == 1 ? p[0] : p[0] & (0x7f >> n);
+    for (size_t i = 1; i < n; ++i)
+        c = c << 6 | (p[i] & 0x3f);
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || (c >= 0x80 && c <= 0x9f))
+        return 0;
     return n;
 }
 
@@ -65,12 +74,12 @@ UsbIdentity usb_identity(const std::string& instance_id)
     return id;
 }
 
-std::string device_printable(const std::string& text)
+std::string device_printable(const std::string& text, size_t keep)
 {
     std::string shown;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     size_t chars = 0;
-    for (size_t i = 0; i < text.size() && chars < 80; ++chars) {
+    for (size_t i = 0; i < text.size() && chars < keep; ++chars) {
         const size_t n = utf8_length(p + i, text.size() - i);
         if (n == 0 || p[i] < 0x20 || p[i] == 0x7f) {
             char escape[8];

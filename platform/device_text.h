@@ -18,8 +18,12 @@ struct UsbIdentity {
 UsbIdentity usb_identity(const std::string& instance_id);
 
 // A device string from outside on one line: control characters and bytes that are not
-// UTF-8 written as \x escapes, at most 80 characters of it kept.
-std::string device_printable(const std::string& text);
+// UTF-8 written as \x escapes, at most `keep` characters of it kept (80: what a description
+// shows; NO_CUT for a value that must stay whole, as a rule matches it exactly). Every string
+// a device or the system reports passes here where it enters the program, so that no file,
+// terminal, window or registry value it reaches can be given a line end or an escape sequence.
+constexpr size_t NO_CUT = static_cast<size_t>(-1);
+std::string device_printable(const std::string& text, size_t keep = 80);
 
 // A COM port's description from SetupAPI's answers: its friendly name without its own
 // " (COMn)" suffix, then the USB ids and serial number: "USB-SERIAL CH340 (1a86:7523)",

@@ -120,15 +120,26 @@ private:
     intptr_t mark = -1; // the system's handle of the mark
     std::string name;   // where the mark is, for taking it away
 };
-// Marks the port at `path` as held by this process in `role`. Linux: a lock on a small file
-// in /dev/shm named after the device node's numbers (any name for the node finds it, and a
-// service with its own /tmp and no network still sees it); Windows: a named mutex of the
-// log-on session. A mark that cannot be made is none: the other front end then finds the
-// port merely busy, as it would without marks.
+// Marks the port at `path` as held by this process in `role`. Linux: a locked file in
+// /dev/shm, named after the device node's numbers and a random part (any name for the node
+// finds it, and a service with its own /tmp and no network still sees it), given the
+// device's group; Windows: a named mutex of the log-on session. A mark that cannot be made
+// is none: the other front end then finds the port merely busy, as it would without marks.
 PortClaim claim_port(const std::string& path, PortRole role);
 // Whether a process of this program in `role` has the port at `path` marked now. Reads
-// the mark only: the port itself is never opened.
-bool port_claimed(const std::string& path, PortRole role);
+// the marks only: the port itself is never opened, and nothing at a mark's place is opened
+// in a way that could block or follow a link. Linux: a mark is believed only from someone
+// who could hold the port anyway (root, the device's owner or a member of its group, or
+// this user), as a plain file that its holder keeps locked; anything else named like one
+// is passed over, and its path added to `ignored` when given.
+bool port_claimed(const std::string& path, PortRole role, std::vector<std::string>* ignored = nullptr);
+// Takes away every mark this process holds, at once: safe in a signal handler (the
+// interrupt handler calls it before the program ends). Nothing to do on Windows, where
+// the mutexes go with the process.
+void remove_marks_now();
+// Tests only: the folder marks are made and looked for in (Linux; /dev/shm otherwise), so
+// that two runs on one machine never see each other's.
+void use_mark_folder(const std::string& folder);
 // Which device node `path` leads to now, as a text that changes when the node is made again
 // (an adapter unplugged and plugged in, even within a second); "" when there is none, or
 // where the system keeps no such thing (Windows).

@@ -10,6 +10,7 @@
 #include "platform/device_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -29,6 +30,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -150,13 +152,15 @@ std::vector<std::string> serial_port_candidates(const std::string& folder, const
 
 namespace {
 
-// The first line of a sysfs attribute, "" when there is none.
+// The first line of a sysfs attribute, "" when there is none. What a device reports (its
+// maker, product, serial number) is its own choice of bytes: it enters as printable text, with
+// anything that could end a line, move a terminal's cursor or break UTF-8 shown as escapes.
 std::string attribute(const std::string& path)
 {
     std::ifstream in(path);
     std::string line;
     std::getline(in, line);
-    return line;
+    return device_printable(line);
 }
 
 bool exists(const std::string& path)
@@ -414,45 +418,138 @@ std::vector<PortHolder> port_holders(const std::string& path)
 
 namespace {
 
-// The mark's file for the device at `path` in `role`; "" when there is no such device.
-std::string claim_file(const std::string& path, PortRole role)
+// Why a mark cannot be forged, blocked or made to hang its reader:
+// - Each mark has a name of its own: the device's numbers and role, then a random part
+//   (getrandom). A file planted under a name a holder would use can only sit beside the real
+//   mark, never take its place, and a holder renames its mark into view already locked, so
+//   none is ever seen half made.
+// - Only a plain file with one link is looked at (fstatat without following links: a link, a
+//   FIFO or a device at a mark's place is never opened), and then only from someone who
+//   could hold the port anyway: root, the device's owner, or a member of its group (the
+//   holder gives its mark the device's group, which only a member may). Anyone else may plant
+//   what they like: it is passed over.
+// - It is opened O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY and checked again with fstat
+//   (the same file, still plain) before its lock is tried, without waiting: a file swapped in
+//   between is not read, and no open or lock can block.
+// - A mark counts while its holder keeps it locked: the lock goes with the holder's last
+//   descriptor, even when the process is killed, so a mark left behind counts for nothing
+//   (and is cleared by the next holder that may remove it).
+std::string mark_folder = "/dev/shm";
+
+const char MARK_START[] = "zorvsetime-port-";
+
+struct MarkDevice {
+    struct stat node;
+    std::string prefix; // every mark of this device and role starts so
+};
+
+// The device at `path` and the start of its marks' names in `role`; false when there is none.
+bool mark_device(const std::string& path, PortRole role, MarkDevice& d)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
-        return "";
+    if (stat(path.c_str(), &d.node) != 0 || !S_ISCHR(d.node.st_mode))
+        return false;
     // The device's numbers, and the node's own (two pseudo-terminal instances share numbers).
     char name[128];
-    snprintf(name, sizeof name, "/dev/shm/zorvsetime-port-%u.%u-%x.%x.%llu-%s", major(st.st_rdev), minor(st.st_rdev),
-             major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+    snprintf(name, sizeof name, "%s%u.%u-%x.%x.%llu-%s.", MARK_START, major(d.node.st_rdev), minor(d.node.st_rdev),
+             major(d.node.st_dev), minor(d.node.st_dev), static_cast<unsigned long long>(d.node.st_ino),
              role == PortRole::Window ? "window" : "set-time");
-    return name;
+    d.prefix = name;
+    return true;
 }
 
-// The mark's file opened for reading (a lock needs no more), never through a link, and only
-// a plain file: -1 otherwise.
-int open_mark(const std::string& file, bool create)
+// Whether a mark with these facts was made by someone who could hold the device anyway.
+bool trusted_mark(const struct stat& mark, const struct stat& device)
 {
-    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) {
-        fd = open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        // Readable by the other front end, whatever this one's umask (a service's is 0077).
-        if (fd >= 0)
-            fchmod(fd, 0644);
+    if (!S_ISREG(mark.st_mode) || mark.st_nlink != 1)
+        return false;
+    return mark.st_uid == 0 || mark.st_uid == geteuid() || mark.st_uid == device.st_uid ||
+           (mark.st_gid == device.st_gid && (device.st_mode & S_IWGRP));
+}
+
+// One of this device's marks in the open folder `dir`: its descriptor, opened without
+// blocking and checked; -1 when it is none of ours (`foreign` then says so).
+int open_mark(int dir, const char* name, const struct stat& device, bool& foreign)
+{
+    struct stat seen, opened;
+    foreign = true;
+    if (fstatat(dir, name, &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+        foreign = false; // gone meanwhile
+        return -1;
     }
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (!trusted_mark(seen, device))
+        return -1;
+    const int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        foreign = false;
+        return -1;
+    }
+    if (fstat(fd, &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino ||
+        !trusted_mark(opened, device)) {
         close(fd);
-        fd = -1;
+        return -1;
     }
+    foreign = false;
     return fd;
 }
 
+// The marks this process holds, for the interrupt handler: fixed slots it can read at any
+// moment (0 free, 1 being filled or emptied, 2 in force).
+struct MarkSlot {
+    std::atomic<int> state{0};
+    int fd = -1;
+    char name[PATH_MAX];
+};
+MarkSlot mark_slots[16];
+
+void forget_mark(int fd)
+{
+    for (MarkSlot& slot : mark_slots) {
+        int in_force = 2;
+        if (slot.fd == fd && slot.state.compare_exchange_strong(in_force, 1)) {
+            slot.fd = -1;
+            slot.state = 0;
+            return;
+        }
+    }
+}
+
+bool remember_mark(int fd, const std::string& name)
+{
+    static const bool at_exit = std::atexit(remove_marks_now) == 0;
+    (void)at_exit;
+    if (name.size() >= PATH_MAX)
+        return false;
+    for (MarkSlot& slot : mark_slots) {
+        int free = 0;
+        if (slot.state.compare_exchange_strong(free, 1)) {
+            slot.fd = fd;
+            memcpy(slot.name, name.c_str(), name.size() + 1);
+            slot.state = 2;
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void remove_marks_now()
+{
+    for (MarkSlot& slot : mark_slots)
+        if (slot.state.load() == 2)
+            unlink(slot.name);
+}
+
+void use_mark_folder(const std::string& folder)
+{
+    mark_folder = folder;
+}
 
 void PortClaim::release()
 {
     if (mark == -1)
         return;
+    forget_mark(static_cast<int>(mark));
     // Gone before the lock drops, so no one is left reading a mark that nobody holds.
     unlink(name.c_str());
     close(static_cast<int>(mark));
@@ -462,29 +559,94 @@ void PortClaim::release()
 PortClaim claim_port(const std::string& path, PortRole role)
 {
     PortClaim claim;
-    const std::string file = claim_file(path, role);
-    if (file.empty())
+    MarkDevice d;
+    if (!mark_device(path, role, d))
         return claim;
-    const int fd = open_mark(file, true);
-    if (fd < 0)
+    const int dir = open(mark_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return claim;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Marks of this device left behind by holders that are gone (killed, say): cleared where
+    // this user may, so that they do not pile up.
+    if (DIR* list = fdopendir(dup(dir))) {
+        while (const dirent* e = readdir(list)) {
+            bool foreign;
+            if (strncmp(e->d_name, d.prefix.c_str(), d.prefix.size()) != 0)
+                continue;
+            const int fd = open_mark(dir, e->d_name, d.node, foreign);
+            if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                unlinkat(dir, e->d_name, 0);
+            if (fd >= 0)
+                close(fd);
+        }
+        closedir(list);
+    }
+    uint64_t random[2];
+    if (getrandom(random, sizeof random, 0) != sizeof random) {
+        close(dir);
+        return claim;
+    }
+    char part[40];
+    snprintf(part, sizeof part, "%016llx%016llx", static_cast<unsigned long long>(random[0]),
+             static_cast<unsigned long long>(random[1]));
+    // Made and locked out of view, then renamed into it: a reader never meets a mark unlocked.
+    const std::string hidden = std::string(".") + MARK_START + part, name = d.prefix + part;
+    const int fd = openat(dir, hidden.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        close(dir);
+        return claim;
+    }
+    // Readable by the other front end whatever this one's umask (a service's is 0077), and
+    // of the device's group, which tells the other front end that a member made it.
+    fchmod(fd, 0644);
+    if (fchown(fd, static_cast<uid_t>(-1), d.node.st_gid) != 0) {
+        // Not a member: the mark is still believed by root and by this user.
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || renameat(dir, hidden.c_str(), dir, name.c_str()) != 0) {
+        unlinkat(dir, hidden.c_str(), 0);
+        close(fd);
+        close(dir);
+        return claim;
+    }
+    close(dir);
+    claim.name = mark_folder + "/" + name;
+    if (!remember_mark(fd, claim.name)) {
+        unlink(claim.name.c_str());
         close(fd);
         return claim;
     }
     claim.mark = fd;
-    claim.name = file;
     return claim;
 }
 
-bool port_claimed(const std::string& path, PortRole role)
+bool port_claimed(const std::string& path, PortRole role, std::vector<std::string>* ignored)
 {
-    const std::string file = claim_file(path, role);
-    const int fd = file.empty() ? -1 : open_mark(file, false);
-    if (fd < 0)
+    MarkDevice d;
+    if (!mark_device(path, role, d))
         return false;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd); // drops the shared lock, if it got one
+    const int dir = open(mark_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    DIR* list = fdopendir(dup(dir));
+    bool held = false;
+    while (list && !held) {
+        const dirent* e = readdir(list);
+        if (!e)
+            break;
+        if (strncmp(e->d_name, d.prefix.c_str(), d.prefix.size()) != 0)
+            continue;
+        bool foreign;
+        const int fd = open_mark(dir, e->d_name, d.node, foreign);
+        if (fd < 0) {
+            if (foreign && ignored)
+                ignored->push_back(device_printable(mark_folder + "/" + e->d_name, NO_CUT));
+            continue;
+        }
+        held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(fd); // drops the shared lock, if it got one
+    }
+    if (list)
+        closedir(list);
+    close(dir);
     return held;
 }
 
@@ -593,10 +755,12 @@ UdevRecord udev_record(const std::string& name, const std::string& sysroot, cons
     while (std::getline(in, line)) {
         if (line.compare(0, 2, "E:") == 0) {
             size_t eq = line.find('=');
+            // udev copies some of a device's own strings in (ID_MODEL, ID_SERIAL): as data.
             if (eq != std::string::npos)
-                record.properties.emplace_back(line.substr(2, eq - 2), line.substr(eq + 1));
+                record.properties.emplace_back(device_printable(line.substr(2, eq - 2), NO_CUT),
+                                               device_printable(line.substr(eq + 1), NO_CUT));
         } else if (line.compare(0, 2, "S:") == 0) {
-            record.links.push_back(line.substr(2));
+            record.links.push_back(device_printable(line.substr(2), NO_CUT));
         }
     }
     return record;

@@ -158,6 +158,10 @@ void PortClaim::release()
     mark = -1;
 }
 
+void remove_marks_now() {}
+
+void use_mark_folder(const std::string&) {}
+
 PortClaim claim_port(const std::string& path, PortRole role)
 {
     PortClaim claim;
@@ -172,7 +176,7 @@ PortClaim claim_port(const std::string& path, PortRole role)
     return claim;
 }
 
-bool port_claimed(const std::string& path, PortRole role)
+bool port_claimed(const std::string& path, PortRole role, std::vector<std::string>*)
 {
     const std::string name = claim_name(path, role);
     if (name.empty())
@@ -420,16 +424,15 @@ struct TimeService {
     BufferFree free = nullptr;
 };
 
-// w32time.dll from the system's own folder only; where the system has none (Wine), one beside
-// the program (the tests' stand-in), never one from the current folder or PATH.
+// w32time.dll from the system's own folder only: never one beside the program (an unpacked
+// zip may sit in a folder anyone can write to), from the current folder or from PATH. Where
+// the system has none (Wine), the state is unknown.
 const TimeService& time_service()
 {
     static const TimeService service = [] {
         TimeService s;
-        const DWORD SEARCH_APPLICATION_DIR = 0x200, SEARCH_SYSTEM32 = 0x800;
+        const DWORD SEARCH_SYSTEM32 = 0x800;
         HMODULE dll = LoadLibraryExW(L"w32time.dll", nullptr, SEARCH_SYSTEM32);
-        if (!dll)
-            dll = LoadLibraryExW(L"w32time.dll", nullptr, SEARCH_APPLICATION_DIR);
         if (dll) {
             s.query = reinterpret_cast<QueryStatus>(reinterpret_cast<void*>(GetProcAddress(dll, "W32TimeQueryStatus")));
             s.free = reinterpret_cast<BufferFree>(reinterpret_cast<void*>(GetProcAddress(dll, "W32TimeBufferFree")));

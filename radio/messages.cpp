@@ -247,6 +247,16 @@ std::string left_to_window_text(const std::string& port)
     return say(Text::LeftToWindow, {{"port", printable(port)}});
 }
 
+std::string window_sets_it_text(const std::string& port)
+{
+    return say(Text::LeftToWindowNothingSent, {{"port", printable(port)}});
+}
+
+std::string foreign_mark_text(const std::string& mark)
+{
+    return say(Text::ForeignMark, {{"path", printable(mark)}});
+}
+
 std::string seconds_text(uint32_t ms)
 {
     char number[32];

@@ -79,6 +79,11 @@ std::string held_by_set_time_text(const std::string& port);
 // --auto-set on from the window, which holds the port: the window sets the radio itself.
 std::string set_by_window_text(const std::string& port);
 std::string left_to_window_text(const std::string& port);
+// An explicit --set-time that finds the window holding the port of a plug-in set adapter:
+// the window sets the radio, this run sent nothing (its own exit status says so).
+std::string window_sets_it_text(const std::string& port);
+// A file named like a mark of this program's that no one who could hold the port made.
+std::string foreign_mark_text(const std::string& mark);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.
 std::string unsynchronised_refusal_text();

@@ -11,6 +11,8 @@
 
 #include "serial/comport.h"
 
+#include "platform/platform.h"
+
 
 #include <algorithm>
 #include <atomic>
@@ -165,6 +167,7 @@ extern "C" void on_interrupt(int sig)
             ::close(p->fd); // drops the lock
         }
     }
+    platform::remove_marks_now();
     _exit(128 + sig);
 }
 

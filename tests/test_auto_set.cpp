@@ -6,6 +6,9 @@
 // The real udev and systemd are tested on a Debian machine under qemu (.ci/vm).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -77,6 +80,8 @@ protected:
         // The stand-in udevadm and systemctl: they succeed and say nothing unless told otherwise.
         s.run = [this](const std::vector<std::string>& argv, std::string& output) {
             commands.push_back(argv);
+            if (on_command)
+                on_command(argv);
             const auto answer = answers.find(argv);
             if (answer != answers.end()) {
                 output = answer->second.second;
@@ -130,6 +135,7 @@ protected:
     // Commands that answer otherwise: their exit status and what they print.
     std::map<std::vector<std::string>, std::pair<int, std::string>> answers;
     Commands commands;
+    std::function<void(const std::vector<std::string>&)> on_command; // runs as each command is
     std::vector<std::string> set_ports;
     std::vector<bool> set_forced;
 };
@@ -149,7 +155,7 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
               std::string::npos)
         << first.out;
     EXPECT_EQ(rule_lines(), std::vector<std::string>{FTDI_LINE});
-    EXPECT_EQ(set_ports, std::vector<std::string>{ftdi_by_id}) << "the radio is set at once";
+    EXPECT_EQ(set_ports, std::vector<std::string>{dev + "/ttyUSB1"}) << "the radio is set at once, on the tty identified";
     EXPECT_EQ(commands, (Commands{PING, reload, trigger("ttyUSB1")}));
     struct stat st;
     ASSERT_EQ(stat(rule_file.c_str(), &st), 0);
@@ -251,6 +257,119 @@ TEST_F(AutoSet, ValuesFromTheDeviceNeverAddAKeyToTheRule)
                      "udev rule must not carry and its USB path holds them too; nothing was written.\n");
     EXPECT_FALSE(exists(rule_file));
     EXPECT_TRUE(commands.empty());
+}
+
+// What the real udev makes of a rule file: `udevadm test` for a device of this machine (the
+// console), in a private mount namespace whose rules folders hold only that file and whose
+// /dev and /run are its own, so that nothing of the machine's is touched. "" where it cannot
+// be run here (no udevadm, not root).
+std::string udev_reading(const std::string& rule_file)
+{
+    if (geteuid() != 0 || system("command -v udevadm >/dev/null && command -v unshare >/dev/null") != 0)
+        return "";
+    testsupport::TempDir only("zorv-rules");
+    std::filesystem::copy_file(rule_file, only.path + "/70-zorvsetime.rules");
+    const std::string script =
+        "unshare -m --propagation private sh -c 'set -e; for f in /etc/udev/rules.d /usr/lib/udev/rules.d; do "
+        "mount --bind " + only.path + " $f; done; mount -t tmpfs none /run; mount -t tmpfs none /dev; "
+        "udevadm test --action=add /sys/class/tty/console' 2>&1";
+    std::string said;
+    if (FILE* p = popen(script.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            said.append(buf, n);
+        if (pclose(p) != 0)
+            said += "\n(udevadm test failed)";
+    }
+    return said.empty() ? "(no output)" : said;
+}
+
+// Whether `text` holds a byte that could end a line, start a terminal's command or break
+// UTF-8 (C1 controls, 0xc2 0x80 to 0x9f, included), line feeds apart.
+bool has_control(const std::string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = text[i];
+        if ((c < 0x20 && c != '\n') || c == 0x7f || (c == 0xc2 && i + 1 < text.size() && (text[i + 1] & 0xe0) == 0x80))
+            return true;
+        if (c >= 0x80 && (c < 0xc2 || c > 0xf4))
+            return true; // a lone continuation byte, or a lead byte UTF-8 never uses
+    }
+    return false;
+}
+
+// Hostile USB strings: the adapter's product name is the device's own choice of bytes. The
+// rule file gets it only as printable text in its comment, which nothing can end early:
+// read as udev reads it (a line ends at LF, CR or NUL), every line is ours, and the real
+// udev runs nothing from it. The terminal gets the same text.
+TEST_F(AutoSet, HostileDeviceStringsStayInsideTheComment)
+{
+    std::filesystem::path usb = std::filesystem::canonical(sys + "/class/tty/ttyUSB1/device");
+    while (!exists((usb / "idVendor").string()))
+        usb = usb.parent_path();
+    const std::string planted = "RUN+=\"/bin/touch /tmp/zorv-planted\"";
+    const std::string nul("Evil\0", 5);
+    struct Case {
+        const char* what;
+        std::string product;
+    } cases[] = {
+        {"carriage returns", "Evil\rACTION==\"add\", " + planted + "\r"},
+        {"NUL", nul + "ACTION==\"add\", " + planted},
+        {"terminal escapes", "Radio\x1b]0;owned\x07\x1b[2J\x1b[31m"},
+        {"C1 controls and broken UTF-8", "Bad \xc2\x9b" "2J \xc3 \xed\xa0\x80 \xf8\x88\x80\x80\x80 \xff end"},
+        {"udev's own operators", "\", " + planted + ", GOTO=\"end\", LABEL=\"x\\"},
+        {"300 characters", std::string(300, 'x') + "\r" + planted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(rule_file);
+        std::ofstream(usb / "product", std::ios::binary) << c.product << "\n";
+        Outcome r = run(AutoSetRequest::On, dev + "/ttyUSB1");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(has_control(r.out)) << r.out;
+        EXPECT_NE(r.out.find("Adapter: FTDI "), std::string::npos) << r.out;
+
+        const std::string text = read(rule_file);
+        EXPECT_FALSE(has_control(text)) << text;
+        size_t rules = 0;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find_first_of(std::string("\n\r\0", 3), at), text.size());
+            const std::string line = text.substr(at, end - at);
+            at = end + 1;
+            if (line.empty() || line[0] == '#')
+                continue;
+            EXPECT_EQ(line, FTDI_LINE);
+            ++rules;
+        }
+        EXPECT_EQ(rules, 1u);
+
+        const std::string udev_said = udev_reading(rule_file);
+        if (udev_said.empty())
+            continue;
+        EXPECT_EQ(udev_said.find("(udevadm test failed)"), std::string::npos) << udev_said;
+        EXPECT_EQ(udev_said.find("zorv-planted"), std::string::npos) << udev_said;
+        EXPECT_EQ(udev_said.find("70-zorvsetime.rules:"), std::string::npos) << "a line udev could not take: " << udev_said;
+    }
+    if (udev_reading(rule_file).empty())
+        GTEST_SKIP() << "the real udev's reading needs root and udevadm";
+}
+
+// A link that another user may re-point, given as the port: the set that follows the rule
+// goes to the tty that was identified, never to where the link leads by then.
+TEST_F(AutoSet, TheTtyIdentifiedIsTheOneSet)
+{
+    const std::string link = top + "/their-link";
+    ASSERT_EQ(symlink((dev + "/ttyUSB1").c_str(), link.c_str()), 0);
+    on_command = [&](const std::vector<std::string>& argv) {
+        if (argv == std::vector<std::string>{"udevadm", "control", "--reload"}) {
+            unlink(link.c_str());
+            ASSERT_EQ(symlink((dev + "/ttyS0").c_str(), link.c_str()), 0);
+        }
+    };
+    Outcome r = run(AutoSetRequest::On, link);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(rule_lines(), std::vector<std::string>{FTDI_LINE});
+    EXPECT_EQ(set_ports, std::vector<std::string>{dev + "/ttyUSB1"});
 }
 
 // A rule file edited by hand or damaged: what is not ours is said once and kept as it is.

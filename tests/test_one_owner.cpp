@@ -10,12 +10,18 @@
 
 #include <FL/Fl.H>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 
 #include "app/ubitx_main.h"
@@ -25,6 +31,7 @@
 #include "radio/messages.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
+#include "serial/comport.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/fake_adjtimex.h"
 #include "tests/support/gui_env.h"
@@ -41,7 +48,7 @@ using testsupport::run_until;
 namespace {
 
 // The mark is seen under any name of the device, only in its own role, and goes with its
-// holder; nothing that is not a port, or a mark file planted as a link, gives a mark.
+// holder; nothing that is not a port gives a mark.
 TEST(PortClaim, SeenUnderAnyNameInItsRoleOnlyAndGoneWithItsHolder)
 {
     Pty port;
@@ -70,19 +77,163 @@ TEST(PortClaim, SeenUnderAnyNameInItsRoleOnlyAndGoneWithItsHolder)
     fclose(f);
     for (const std::string& not_a_port : {file, folder.path, folder.path + "/missing"})
         EXPECT_FALSE(platform::claim_port(not_a_port, PortRole::Window).held()) << not_a_port;
+}
 
-    // Someone else's link where the mark would be: not followed, neither to make it nor to read it.
-    struct stat st;
-    ASSERT_EQ(stat(port.path().c_str(), &st), 0);
-    char mark[128];
-    snprintf(mark, sizeof mark, "/dev/shm/zorvsetime-port-%u.%u-%x.%x.%llu-window", major(st.st_rdev),
-             minor(st.st_rdev), major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    const std::string target = folder.path + "/target";
-    ASSERT_EQ(symlink(target.c_str(), mark), 0);
-    EXPECT_FALSE(platform::claim_port(port.path(), PortRole::Window).held());
-    EXPECT_FALSE(platform::port_claimed(port.path(), PortRole::Window));
-    EXPECT_FALSE(std::filesystem::exists(target)) << "nothing made through the link";
-    unlink(mark);
+// A process of another user that holds `file` locked until it is ended: a child that takes
+// that user's ids first.
+class LockedAs {
+public:
+    LockedAs(const std::string& file, uid_t uid)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int fd = setgid(uid) == 0 && setuid(uid) == 0 ? open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+            const char word = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (write(ready[1], &word, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char word = 'n';
+        locked = read(ready[0], &word, 1) == 1 && word == 'y';
+        close(ready[0]);
+    }
+    ~LockedAs()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool locked = false;
+
+private:
+    pid_t pid = -1;
+};
+
+// Another user (nobody, or any user who may not open the port) plants something where this
+// program's marks are, under the names a holder would use: it is never believed, never stops
+// the real holder from marking the port, and nothing it plants can hold a reader up. Each
+// planting is said as a mark that is not this program's.
+TEST(PortClaim, NothingAnotherUserPlantsIsBelievedOrStopsTheHolder)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting as another user takes root";
+    const uid_t nobody = 65534, someone = 4242;
+    Pty port;
+    struct stat dev;
+    ASSERT_EQ(stat(port.path().c_str(), &dev), 0);
+    ASSERT_NE(dev.st_gid, nobody);
+    testsupport::TempDir marks("zorv-planted");
+    ASSERT_EQ(chmod(marks.path.c_str(), 01777), 0);
+    platform::use_mark_folder(marks.path);
+    const std::string other = marks.path + "/held-elsewhere";
+
+    const auto file_of = [](const std::string& at, uid_t uid) {
+        const int fd = open(at.c_str(), O_CREAT | O_WRONLY, 0644);
+        return fd >= 0 && close(fd) == 0 && chown(at.c_str(), uid, uid) == 0;
+    };
+    struct Planting {
+        const char* what;
+        std::function<bool(const std::string& at)> plant;
+        uid_t locker; // a process of this user holds the planted file locked (0: none)
+    };
+    const Planting plantings[] = {
+        {"a held lock", [&](const std::string& at) { return file_of(at, nobody); }, nobody},
+        {"a plain file", [&](const std::string& at) { return file_of(at, nobody); }, 0},
+        {"a FIFO", [&](const std::string& at) { return mkfifo(at.c_str(), 0666) == 0 && chown(at.c_str(), nobody, nobody) == 0; }, 0},
+        // A link to a file that root holds locked elsewhere, which would pass for a mark if followed.
+        {"a link", [&](const std::string& at) { return symlink(other.c_str(), at.c_str()) == 0 && lchown(at.c_str(), nobody, nobody) == 0; }, 0},
+        // A second name of a file that root holds locked.
+        {"a hard link", [&](const std::string& at) { return link(other.c_str(), at.c_str()) == 0; }, 0},
+        {"a file of another owner", [&](const std::string& at) { return file_of(at, someone); }, someone},
+    };
+    for (PortRole role : {PortRole::Window, PortRole::SetTime})
+        for (const Planting& p : plantings) {
+            SCOPED_TRACE(std::string(p.what) + (role == PortRole::Window ? ", window" : ", set-time"));
+            close(open(other.c_str(), O_CREAT | O_WRONLY, 0644));
+            const int held_elsewhere = open(other.c_str(), O_RDONLY);
+            ASSERT_EQ(flock(held_elsewhere, LOCK_EX), 0);
+            char prefix[160];
+            snprintf(prefix, sizeof prefix, "%s/zorvsetime-port-%u.%u-%x.%x.%llu-%s.", marks.path.c_str(),
+                     major(dev.st_rdev), minor(dev.st_rdev), major(dev.st_dev), minor(dev.st_dev),
+                     static_cast<unsigned long long>(dev.st_ino), role == PortRole::Window ? "window" : "set-time");
+            const std::string planted = prefix + std::string("0123456789abcdef0123456789abcdef");
+            ASSERT_TRUE(p.plant(planted));
+            struct stat st;
+            ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+            std::unique_ptr<LockedAs> locker;
+            if (p.locker) {
+                locker = std::make_unique<LockedAs>(planted, p.locker);
+                ASSERT_TRUE(locker->locked);
+            }
+
+            alarm(10); // a reader held up by the planting ends the test
+            std::vector<std::string> ignored;
+            EXPECT_FALSE(platform::port_claimed(port.path(), role, &ignored));
+            EXPECT_EQ(ignored, std::vector<std::string>{planted});
+            {
+                platform::PortClaim claim = platform::claim_port(port.path(), role);
+                EXPECT_TRUE(claim.held()) << "the real holder still marks the port";
+                EXPECT_TRUE(platform::port_claimed(port.path(), role));
+            }
+            EXPECT_FALSE(platform::port_claimed(port.path(), role)) << "gone with its holder";
+            alarm(0);
+            EXPECT_EQ(lstat(planted.c_str(), &st), 0) << "another user's file is left alone";
+            locker.reset();
+            unlink(planted.c_str());
+            close(held_elsewhere);
+            unlink(other.c_str());
+        }
+}
+
+// A mark whose holder is gone counts for nothing: killed by a signal, the holder takes its
+// mark away; killed outright, the lock goes with it and the next holder clears the file.
+TEST(PortClaim, AMarkOutlivesNoHolder)
+{
+    Pty port;
+    testsupport::TempDir marks("zorv-gone");
+    platform::use_mark_folder(marks.path);
+    const auto files = [&] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(marks.path))
+            n += e.path().filename().string().rfind("zorvsetime-port-", 0) == 0;
+        return n;
+    };
+    for (int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            comport::give_ports_back_on_interrupt();
+            platform::PortClaim claim = platform::claim_port(port.path(), PortRole::SetTime);
+            const char word = claim.held() ? 'y' : 'n';
+            if (write(ready[1], &word, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char word = 'n';
+        ASSERT_EQ(read(ready[0], &word, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(word, 'y');
+        EXPECT_TRUE(platform::port_claimed(port.path(), PortRole::SetTime));
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_FALSE(platform::port_claimed(port.path(), PortRole::SetTime));
+        EXPECT_EQ(files(), sig == SIGTERM ? 0u : 1u);
+        platform::PortClaim next = platform::claim_port(port.path(), PortRole::SetTime);
+        EXPECT_TRUE(next.held());
+        EXPECT_EQ(files(), 1u) << "only the new holder's";
+    }
 }
 
 class OneOwner : public testsupport::AppFixture {

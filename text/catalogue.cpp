@@ -197,6 +197,13 @@ constexpr Entry CATALOGUE[] = {
      /* xgettext:python-brace-format */
      N_("zorvsetime's window holds {port} and sets the radio's clock itself when it connects to this adapter: "
         "nothing to do here.")},
+    {Text::LeftToWindowNothingSent, false,
+     /* xgettext:python-brace-format */
+     N_("zorvsetime's window holds {port} and sets the radio's clock itself when it connects to this adapter: "
+        "nothing was sent from here.")},
+    {Text::ForeignMark, false,
+     /* xgettext:python-brace-format */
+     N_("a mark at {path} is not this program's: ignored.")},
     {Text::WaitedOwnRight, false, N_("waited for the second at real-time priority (own right)")},
     {Text::WaitedRealtimeKit, false, N_("waited for the second at real-time priority (granted by RealtimeKit)")},
     {Text::WaitedTimeCritical, false, N_("waited for the second at time-critical priority")},

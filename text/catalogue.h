@@ -103,6 +103,8 @@ enum class Text : uint16_t {
     LastSet,
     SetByWindow,
     LeftToWindow,
+    LeftToWindowNothingSent,
+    ForeignMark,
     WaitedOwnRight,
     WaitedRealtimeKit,
     WaitedTimeCritical,

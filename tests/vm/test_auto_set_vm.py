@@ -100,10 +100,11 @@ class AutoSetOnDebian(unittest.TestCase):
             "the machine never came to rest")
 
     def window_mark(self):
-        """The file whose lock marks the radio's port as the window's: named by the device's
-        numbers and by its node's (the file system's numbers and the inode)."""
+        """How the files whose lock marks the radio's port as the window's begin: named by the
+        device's numbers and by its node's (the file system's numbers and the inode), then a
+        random part."""
         return self.vm.check(
-            "l=%s; d=$(stat -L -c %%d $l); printf '/dev/shm/zorvsetime-port-%%d.%%d-%%x.%%x.%%d-window' "
+            "l=%s; d=$(stat -L -c %%d $l); printf '/dev/shm/zorvsetime-port-%%d.%%d-%%x.%%x.%%d-window.' "
             "0x$(stat -L -c %%t $l) 0x$(stat -L -c %%T $l) $(( (d >> 8) & 0xfff )) "
             "$(( (d & 0xff) | ((d >> 12) & 0xfff00) )) $(stat -L -c %%i $l)" % RADIO_LINK).strip()
 
@@ -339,7 +340,7 @@ class AutoSetOnDebian(unittest.TestCase):
 
     def test_7c_on_while_the_window_holds_the_port_leaves_the_radio_to_it(self):
         """The menu's usual case: the window holds the port (its mark, as the window makes it)."""
-        mark = self.window_mark()
+        mark = self.window_mark() + "ci"
         # A process that holds the mark's lock, as the window's does, and is ended by its id.
         self.vm.check("sh -c 'exec 8>%s && flock -x 8 && exec sleep 600' >/dev/null 2>&1 & echo $! > /run/mark.pid; "
                       "sleep 1" % mark)
@@ -400,7 +401,7 @@ class AutoSetOnDebian(unittest.TestCase):
                 # The window's own process holds its mark's lock: at once, or, where the service
                 # had the first open after the plug, once the service has let go.
                 self.assertIsNotNone(self.vm.wait_until("grep -q \"FLOCK .* $(cat %s) [0-9a-f:]*:$(stat -c %%i %s) \" "
-                                                        "/proc/locks" % (WINDOW_PID, self.window_mark()), SETTLE_S),
+                                                        "/proc/locks" % (WINDOW_PID, self.window_mark() + "*"), SETTLE_S),
                                      "the window holds the port: " + self.vm.check("cat /proc/locks"))
                 self.assertEqual(self.failed_units(), "")
 

@@ -221,11 +221,12 @@ def console_program():
 
 class TimeService(unittest.TestCase):
     """The clock's health from the time service, through the tests' stand-in w32time.dll put
-    beside the program (Wine has none), each of its answers in turn."""
+    in the prefix's system32 (Wine has none), where the program shipped looks for it; each of
+    its answers in turn."""
 
     @classmethod
     def setUpClass(cls):
-        cls.dll = os.path.join(wine.unix_path(program_dir()), "w32time.dll")
+        cls.dll = os.path.join(wine.prefix, "drive_c", "windows", "system32", "w32time.dll")
         shutil.copy(os.path.join(WINDOWS_BUILD, "test-dlls", "w32time.dll"), cls.dll)
 
     @classmethod
@@ -270,6 +271,17 @@ class TimeService(unittest.TestCase):
                 else:
                     time.sleep(0.5)
                     self.assertEqual(len(radio.seen("set_clock")), sets, "nothing set on a refused run")
+
+    def test_a_w32time_beside_the_program_is_never_loaded(self):
+        """Only system32's: one planted in the program's folder (an unpacked zip's, which anyone
+        may be able to write to) is not run, and the state stays unknown."""
+        beside = os.path.join(wine.unix_path(program_dir()), "w32time.dll")
+        os.rename(self.dll, beside)
+        try:
+            self.assertIn("System clock state unknown.",
+                          self.run_program("unsynchronised", "--auto-set", "status")[1])
+        finally:
+            os.rename(beside, self.dll)
 
     def test_help_and_status_say_what_the_service_says(self):
         self.assertIn("refused while the system clock is not synchronised",
@@ -384,6 +396,13 @@ class Watcher(unittest.TestCase):
         status, out, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}")
         self.assertEqual(status, 0, err)
         self.assertIn(f"window holds COM{WATCHED}", out)
+        # An explicit --set-time beside it: the radio is set, or the status is not 0 (it is 3:
+        # the window sets the radio, this run sent nothing).
+        sets = len(self.radio.seen("set_clock"))
+        status, out, err = self.program("--set-time", "--port", f"COM{WATCHED}")
+        self.assertTrue(status != 0 or len(self.radio.seen("set_clock")) > sets, out + err)
+        self.assertEqual(status, 3, out + err)
+        self.assertIn("nothing was sent from here", err)
         # Four rescans and more: it never opens the port the window holds, nor tries again.
         time.sleep(9)
         self.assertEqual(len(self.radio.seen("cat")), 1, self.radio.seen())
