@@ -18,7 +18,8 @@ import xdo  # noqa: E402
 from harness import (BIN, CLOCK, CLOSE_PORTS, DATA_FOLDER, DISMISS, EXPLANATION, FAILURE_TITLE,  # noqa: E402
                      INFO_TITLE, MAIN_TITLE, NOTICE, NOTICE_HIDE, PORT_ARROW, PORTS_TITLE, RADIO_PORT,
                      RADIO_PORT_NAME, SET_TIME, SETTINGS_HEADER, SOURCE, VERSION, App, Home, Radio, WindowManager,
-                     assert_on_the_second, port_state, run_tests, sandbox_problem, start_early_in_a_second,
+                     assert_on_the_second, kernel_clock_env, port_state, run_tests, sandbox_problem,
+                     start_early_in_a_second,
                      stop_and_continue,
                      usb_sysfs, wait_until)
 
@@ -346,6 +347,48 @@ class AppTest(unittest.TestCase):
                 if action == "on":  # the window holds the port, so the radio is the window's to set
                     self.assertTrue(self.radio.wait_for("set_clock", 1, 10), "the window set the radio")
         self.assertTrue(self.app.running(), "the window lives on")
+
+    def test_set_time_beside_the_window_sets_the_radio_or_says_it_did_not(self):
+        """An explicit --set-time while the window holds the port of an adapter chosen for the
+        plug-in set (udev's record asks for the service): the radio is set, or the status is not
+        0. It is 3: the window sets it, this run sent nothing. The service's own run
+        (--plugged-in) leaves it to the window with 0."""
+        work = tempfile.mkdtemp(prefix="zorv-beside-")
+        self.addCleanup(shutil.rmtree, work, True)
+        sysfs, run = os.path.join(work, "sys"), os.path.join(work, "run")
+        usb_sysfs(sysfs)
+        os.makedirs(os.path.join(run, "udev", "data"))
+        with open(os.path.join(run, "udev", "data", "c188:0"), "w") as f:
+            f.write("E:SYSTEMD_WANTS=zorvsetime-set-time@ttyUSB0.service\n")
+        problem = sandbox_problem(folders={run: "/run"})
+        if problem:
+            self.skipTest(problem)
+        self.radio = Radio()
+        self.home.save_port(RADIO_PORT)
+        self.app = App(self.home.path, ports={RADIO_PORT_NAME: self.radio.path}, sysfs=sysfs, folders={run: "/run"},
+                       clock="synchronised")
+        main = xdo.find_window(MAIN_TITLE, 15)
+        self.assertTrue(self.radio.wait_for("set_clock", 1, 10), "the window sets a chosen adapter's radio itself")
+
+        def set_time(*more):
+            # In the window's own mount namespace: its /dev, /sys, /run and the marks in its /dev/shm.
+            return subprocess.run(["nsenter", "-t", str(self.app.proc.pid), "-m", "--", os.path.join(BIN, "zorvsetime"),
+                                   "--set-time", "--port", RADIO_PORT, *more],
+                                  env=kernel_clock_env(os.environ, "synchronised"), capture_output=True, text=True,
+                                  timeout=30)
+
+        sets = len(self.radio.seen("set_clock"))
+        asked = set_time()
+        self.assertTrue(asked.returncode != 0 or len(self.radio.seen("set_clock")) > sets, asked)
+        self.assertEqual(asked.returncode, 3, asked)
+        self.assertEqual(asked.stderr, f"zorvsetime: zorvsetime's window holds {RADIO_PORT} and sets the radio's clock "
+                                       "itself when it connects to this adapter: nothing was sent from here.\n")
+        service = set_time("--plugged-in")
+        self.assertEqual(service.returncode, 0, service)
+        self.assertIn("nothing to do here", service.stdout)
+        self.assertEqual(len(self.radio.seen("cat")), 1, "neither run opened the window's port")
+        xdo.close_window(main)
+        self.assertEqual(self.app.wait(10), 0)
 
     def test_a_desktop_citizen_under_a_window_manager(self):
         with WindowManager():
