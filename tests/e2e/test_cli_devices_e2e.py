@@ -10,7 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
-from harness import (RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime,  # noqa: E402
+from harness import (BIN, RADIO_PORT, RADIO_PORT_NAME, Home, Radio, run_tests, run_zorvsetime,  # noqa: E402
                      start_zorvsetime)
 
 
@@ -62,6 +62,38 @@ class CommandLineDevicesTest(unittest.TestCase):
         self.assertEqual(err, "zorvsetime: no serial port can be opened now: plug in the radio's USB cable.\n")
         self.assertEqual(free.seen(), [], "listing writes to no port")
         self.assertEqual([e["event"] for e in held.seen()], ["cat"], "only the other copy wrote to its port")
+
+    def test_what_another_user_plants_among_the_marks_stops_no_set(self):
+        """Another user (nobody, and one more) plants a held lock, a plain file, a FIFO and a link
+        under the names of the port's marks, in the program's own /dev/shm: the run still sets
+        the radio, in bounded time, and says each planting is not this program's."""
+        if os.geteuid() != 0:
+            self.skipTest("planting as another user takes root")
+        radio = self.radio()
+        plant = r"""
+            l=/dev/%s; d=$(stat -L -c %%d $l)
+            p=$(printf '/dev/shm/zorvsetime-port-%%d.%%d-%%x.%%x.%%d-' 0x$(stat -L -c %%t $l) 0x$(stat -L -c %%T $l) \
+                $(( (d >> 8) & 0xfff )) $(( (d & 0xff) | ((d >> 12) & 0xfff00) )) $(stat -L -c %%i $l))
+            setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c '
+                for r in window set-time; do
+                    : > "$0$r.plain"; mkfifo "$0$r.fifo"; ln -s /etc/passwd "$0$r.link"; : > "$0$r.lock"
+                    flock -x "$0$r.lock" sleep 30 > /dev/null 2>&1 &
+                done' "$p"
+            setpriv --reuid=4242 --regid=4242 --clear-groups sh -c ': > "$0window.other"' "$p"
+            sleep 0.5
+            exec "$@"
+        """ % RADIO_PORT_NAME
+        status, out, err, seconds = run_zorvsetime(["--set-time", "--force", "--port", RADIO_PORT], self.home.path,
+                                                   {RADIO_PORT_NAME: radio.path},
+                                                   program=["sh", "-c", plant, "sh", os.path.join(BIN, "zorvsetime")])
+        self.assertEqual(status, 0, err)
+        self.assertTrue(radio.wait_for("set_clock", 1, 5), "the radio was set")
+        self.assertLess(seconds, 15, "nothing held the run up")
+        ignored = [line for line in err.splitlines() if line.endswith(" is not this program's: ignored.")]
+        self.assertEqual(len(ignored), 9, err)
+        for kind in ("window.plain", "set-time.fifo", "window.link", "set-time.lock", "window.other"):
+            self.assertTrue(any(line.startswith("zorvsetime: a mark at /dev/shm/zorvsetime-port-") and
+                                line.split(" is not")[0].endswith(kind) for line in ignored), (kind, err))
 
     def test_set_time_without_port_uses_the_saved_one_and_leaves_the_settings_alone(self):
         radio = self.radio()

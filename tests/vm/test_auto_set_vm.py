@@ -201,11 +201,13 @@ class AutoSetOnDebian(unittest.TestCase):
     def test_5_quick_replugs_end_with_the_radio_set(self):
         before = len(self.sets())
         self.unplug()
-        # Plugged for a moment each, short and long, the same in every run: a failure repeats.
-        for plugged_s in (0.2, 1.5, 0.6, 1.1):
+        # Plugged for a moment each, short and long, then four unplug/plug pairs a second apart
+        # (a unit stopped mid-run by its device's going): the same in every run, so a failure repeats.
+        for plugged_s, away_s in ((0.2, 0), (1.5, 0), (0.6, 0), (1.1, 0), (1, 1), (1, 1), (1, 1), (1, 1)):
             self.vm.plug("radio-dev", "radio", RADIO_SERIAL)
             time.sleep(plugged_s)
             self.vm.unplug("radio-dev")
+            time.sleep(away_s)
         plugged = self.plug()
         self.wait_for_set(before + 1)
         report("plug-in to \"T\" after quick replugs", self.sets()[-1]["at"] - plugged)
