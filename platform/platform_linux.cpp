@@ -497,6 +497,7 @@ int open_mark(int dir, const char* name, const struct stat& device, bool& foreig
 struct MarkSlot {
     std::atomic<int> state{0};
     int fd = -1;
+    pid_t owner = 0; // a child forked from the holder never takes the holder's marks away
     char name[PATH_MAX];
 };
 MarkSlot mark_slots[16];
@@ -523,6 +524,7 @@ bool remember_mark(int fd, const std::string& name)
         int free = 0;
         if (slot.state.compare_exchange_strong(free, 1)) {
             slot.fd = fd;
+            slot.owner = getpid();
             memcpy(slot.name, name.c_str(), name.size() + 1);
             slot.state = 2;
             return true;
@@ -535,8 +537,9 @@ bool remember_mark(int fd, const std::string& name)
 
 void remove_marks_now()
 {
+    const pid_t self = getpid();
     for (MarkSlot& slot : mark_slots)
-        if (slot.state.load() == 2)
+        if (slot.state.load() == 2 && slot.owner == self)
             unlink(slot.name);
 }
 
