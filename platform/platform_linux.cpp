@@ -434,7 +434,12 @@ namespace {
 // - A mark counts while its holder keeps it locked: the lock goes with the holder's last
 //   descriptor, even when the process is killed, so a mark left behind counts for nothing
 //   (and is cleared by the next holder that may remove it).
-std::string mark_folder = "/dev/shm";
+// Made when first asked: a test's folder may be given before this file's statics are made.
+std::string& mark_folder()
+{
+    static std::string folder = "/dev/shm";
+    return folder;
+}
 
 const char MARK_START[] = "zorvsetime-port-";
 
@@ -545,7 +550,7 @@ void remove_marks_now()
 
 void use_mark_folder(const std::string& folder)
 {
-    mark_folder = folder;
+    mark_folder() = folder;
 }
 
 void PortClaim::release()
@@ -565,7 +570,7 @@ PortClaim claim_port(const std::string& path, PortRole role)
     MarkDevice d;
     if (!mark_device(path, role, d))
         return claim;
-    const int dir = open(mark_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(mark_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return claim;
     // Marks of this device left behind by holders that are gone (killed, say): cleared where
@@ -611,7 +616,7 @@ PortClaim claim_port(const std::string& path, PortRole role)
         return claim;
     }
     close(dir);
-    claim.name = mark_folder + "/" + name;
+    claim.name = mark_folder() + "/" + name;
     if (!remember_mark(fd, claim.name)) {
         unlink(claim.name.c_str());
         close(fd);
@@ -626,7 +631,7 @@ bool port_claimed(const std::string& path, PortRole role, std::vector<std::strin
     MarkDevice d;
     if (!mark_device(path, role, d))
         return false;
-    const int dir = open(mark_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(mark_folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return false;
     DIR* list = fdopendir(dup(dir));
@@ -641,7 +646,7 @@ bool port_claimed(const std::string& path, PortRole role, std::vector<std::strin
         const int fd = open_mark(dir, e->d_name, d.node, foreign);
         if (fd < 0) {
             if (foreign && ignored)
-                ignored->push_back(device_printable(mark_folder + "/" + e->d_name, NO_CUT));
+                ignored->push_back(device_printable(mark_folder() + "/" + e->d_name, NO_CUT));
             continue;
         }
         held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
