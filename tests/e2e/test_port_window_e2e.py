@@ -9,6 +9,7 @@ needs root."""
 import fcntl
 import grp
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -18,7 +19,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (BIN, EXPLANATION, MAIN_TITLE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME, SKIP, Home,  # noqa: E402
-                     Radio, as_user_in_sandbox, end, give_to_user, kill_all, run_tests, usb_sysfs, wait_until)
+                     Radio, as_user_in_sandbox, end, give_to_user, in_sandbox, kill_all, reachable_by_user, run_tests,
+                     usb_sysfs, wait_until)
 
 DENIED = (f"Permission denied for {RADIO_PORT}: add your user to the dialout group "
           "(sudo adduser $USER dialout), then log in again.")
@@ -105,6 +107,34 @@ class PortWindowTest(unittest.TestCase):
                                  groups=["dialout"], ports={RADIO_PORT_NAME: self.radio.path})
         finally:
             os.close(fd)
+
+    def test_another_users_plantings_among_the_marks_keep_the_window_from_nothing(self):
+        """Another user (one not in dialout) plants a held lock, a plain file, a FIFO and a link
+        under the names of the port's marks, in both roles, before the window starts: the
+        window, as a user in dialout, still connects to its radio, without a port window."""
+        self.use_radio()
+        self.home.save_port(RADIO_PORT)
+        give_to_user(self.home.path)
+        plant = r"""
+            l=/dev/%s; d=$(stat -L -c %%d $l)
+            p=$(printf '/dev/shm/zorvsetime-port-%%d.%%d-%%x.%%x.%%d-' 0x$(stat -L -c %%t $l) 0x$(stat -L -c %%T $l) \
+                $(( (d >> 8) & 0xfff )) $(( (d & 0xff) | ((d >> 12) & 0xfff00) )) $(stat -L -c %%i $l))
+            setpriv --reuid=4242 --regid=4242 --clear-groups sh -c '
+                for r in window set-time; do
+                    : > "$0$r.plain"; mkfifo "$0$r.fifo"; ln -s /etc/passwd "$0$r.link"; : > "$0$r.lock"
+                    flock -x "$0$r.lock" sleep 30 > /dev/null 2>&1 &
+                done' "$p"
+            sleep 0.5
+            exec "$@"
+        """ % RADIO_PORT_NAME
+        group = grp.getgrgid(pwd.getpwnam("nobody").pw_gid).gr_name
+        self.start(in_sandbox(["sh", "-c", plant, "sh", "setpriv", "--reuid", "nobody", "--regid", group, "--groups",
+                               "dialout", "--", reachable_by_user(os.path.join(BIN, "zorvsetime"))],
+                              {RADIO_PORT_NAME: self.radio.path}))
+        xdo.find_window(MAIN_TITLE, 20)
+        self.assertTrue(self.radio.wait_for("cat", 1, 10), "the window connected")
+        self.assertFalse(wait_until(lambda: xdo.titled(PORTS_TITLE), 3), "no port window: the radio answered")
+        self.assertIsNone(self.procs[-1].poll(), "still running")
 
     def test_nothing_plugged_in(self):
         self.assert_explains("No serial ports found. Is the radio plugged in and switched on?", groups=["dialout"])
