@@ -66,8 +66,3 @@ bool Send_RT_Serial_Data_Now(Cserial& serial, std::string data)
         return false;
     return serial.WriteBuffer(data.data(), static_cast<int>(data.size())) == static_cast<int>(data.size());
 }
-
-bool Send_Serial_Data_Now(Cserial& serial, std::string data)
-{
-    return Send_RT_Serial_Data_Now(serial, std::move(data));
-}

@@ -61,5 +61,5 @@ void Clear_Serial_Input_Data(Cserial& serial);
 // Writes `data` to the port in one write, without a terminator; nothing when no port is
 // open. True when every byte was written.
 bool Send_RT_Serial_Data_Now(Cserial& serial, std::string data);
-// The same (nothing calls it).
+// The same (nothing calls it: radio_link_kit, not in the program).
 bool Send_Serial_Data_Now(Cserial& serial, std::string data);

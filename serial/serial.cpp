@@ -30,17 +30,6 @@ bool Cserial::GiveUpConfiguring()
     return false;
 }
 
-bool Cserial::CheckPort(std::string name)
-{
-    static Handle hTest = INVALID_HANDLE;
-    hTest = open_port(name);
-    if (hTest == INVALID_HANDLE)
-        return false;
-    comport::close(hTest);
-    hTest = INVALID_HANDLE;
-    return true;
-}
-
 bool Cserial::OpenPort()
 {
     // A device never holds more than one port.
@@ -211,32 +200,4 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
     if (!bLastOk)
         return GiveUpConfiguring();
     return SetCommTimeout();
-}
-
-void Cserial::SetPTT(bool keying)
-{
-    if (!IsOpen() || (!bDtrPtt && !bRtsPtt))
-        return;
-    // Keying drives a line to the opposite of its rest level.
-    if (bDtrPtt)
-        dcbPort.fDtrControl = (keying != bDtr) ? DTR_ENABLE : DTR_DISABLE;
-    if (bRtsPtt && !bRtsCts)
-        dcbPort.fRtsControl = (keying != bRts) ? RTS_ENABLE : RTS_DISABLE;
-    set_state(hPort, dcbPort);
-}
-
-void Cserial::setRTS(bool on)
-{
-    if (!IsOpen())
-        return;
-    dcbPort.fRtsControl = on ? RTS_ENABLE : RTS_DISABLE;
-    set_state(hPort, dcbPort);
-}
-
-void Cserial::setDTR(bool on)
-{
-    if (!IsOpen())
-        return;
-    dcbPort.fDtrControl = on ? DTR_ENABLE : DTR_DISABLE;
-    set_state(hPort, dcbPort);
 }

@@ -8,7 +8,8 @@
 // The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
 // LastOpenError, LastOpenOsError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, HungUp and
 // WriteBuffer. The rest is the device's whole interface, kept for other uses: nothing in
-// the program calls it.
+// the program calls it, and CheckPort, SetPTT, setRTS and setDTR are not even linked into it
+// (serial_kit.cpp, library serial_kit).
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ public:
     void RTSptt(bool flag) { bRtsPtt = flag; }  // RTS keys the transmitter
     void DTRptt(bool flag) { bDtrPtt = flag; }  // DTR keys the transmitter
 
-    // True when `name` could be opened now; the trial open is released at once and this object is untouched.
+    // True when `name` could be opened now; the trial open is released at once and this object is
+    // untouched. Not in the program (serial_kit, as SetPTT, setRTS and setDTR).
     bool CheckPort(std::string name);
     // Releases any port held, then opens Device() exclusively and configures it; false leaves it closed,
     // whichever step failed.
