@@ -6,7 +6,8 @@
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
 
-#include <sys/stat.h>
+#include <filesystem>
+#include <system_error>
 
 #include "app/auto_set_toggle.h"
 #include "cli/auto_set.h"
@@ -52,10 +53,10 @@ AutoSetChoice auto_set_choice_for_port_in_use()
 // A file that may have been compressed on installation.
 static std::string installed(const std::string& path)
 {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0)
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored))
         return path;
-    if (stat((path + ".gz").c_str(), &st) == 0)
+    if (std::filesystem::exists(path + ".gz", ignored))
         return path + ".gz";
     return path;
 }

@@ -419,8 +419,8 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
     bool portless = false;
     for (const PortFound& p : list_serial_ports(dir, sysroot)) {
         using comport::OpenError;
-        if (!p.no_port.empty()) {
-            report_failure(err, p.no_port);
+        if (p.portless) {
+            report_failure(err, adapter_without_port_text(p.adapter));
             portless = true;
         } else if (p.state == OpenError::Ok) {
             out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';

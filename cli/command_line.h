@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "settings/saved_port.h"
+#include "cli/saved_port.h"
 
 
 // Runs the options in argv[1..argc-1]. Without a settings reader (null) --set-time needs

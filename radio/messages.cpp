@@ -157,7 +157,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     const PortFound* busy = nullptr;
     const PortFound* portless = nullptr;
     for (const PortFound& p : found) {
-        if (!p.no_port.empty()) {
+        if (p.portless) {
             portless = portless ? portless : &p;
             continue;
         }
@@ -177,7 +177,7 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     bool lost = picked && chosen_error == OpenError::Missing;
     std::string problem = denied ? open_error_text(OpenError::Denied, denied->name)
                           : busy ? open_error_text(OpenError::Busy, busy->name, 0, busy->holders)
-                          : portless ? portless->no_port
+                          : portless ? adapter_without_port_text(portless->adapter)
                           : !usable && (lost || !picked) ? say(Text::NoPortsFound)
                           : lost ? open_error_text(OpenError::Missing, chosen)
                           : !picked ? say(Text::PickPort)

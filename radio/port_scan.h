@@ -20,11 +20,12 @@ struct PortFound {
     comport::OpenError state;
     std::string description;
     bool plugged_in = false;
-    // A USB serial adapter that is plugged in but has no port: why, as a sentence ("" for a
-    // port). Its name is then "" and its state Missing.
-    std::string no_port = "";
     int os_error = 0;
     std::vector<platform::PortHolder> holders = {};
+    // A USB serial adapter that is plugged in but has no port, and why (adapter_without_port_text
+    // says it). Its name is then "" and its state Missing.
+    bool portless = false;
+    platform::AdapterWithoutPort adapter = {};
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's) and of the
 // device tree under `sysroot`, described from that tree, sorted as the port list sorts them;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "settings/saved_port.h"
+#include "cli/saved_port.h"
 
 // The name of the per-user data folder, inside the user's own folder.
 extern const char DATA_FOLDER_NAME[];
