@@ -98,7 +98,7 @@ TEST_F(RadioLink, CommandsOnTheWire)
         const char* wire;
     };
     const Case cases[] = {
-        {1797292800, "T1797292800"},  // 2026-12-15 12:00:00 UTC
+        {1797292800, "T1797292800"},  // 2026-12-15 00:00:00 UTC
         {1000000000, "T1000000000"},
         {999999999, "T 999999999"},   // nine digits: right-aligned
         {2147483647, "T2147483647"},  // the last second of signed 32 bits
