@@ -21,30 +21,32 @@ enum class CauseKind {
 // Name, kind and sentence: its entry in the catalogue, which failure_text fills in with
 // {port} (the port as it was tried), {answer_time} (ANSWER_MS in seconds), {late_ms}
 // (ON_THE_SECOND_NS in ms) and {tries} (ON_THE_SECOND_TRIES); NO_TEXT where the sentence
-// says more than a row can: why the system refused to open the port (Failure::open).
-#define ZORV_CAUSES(ROW)                       \
-    ROW(Ok, Nothing, NO_TEXT)                  \
-    ROW(NoPort, NoSession, CauseNoPort)        \
-    ROW(CannotOpen, NoSession, NO_TEXT)        \
-    ROW(Unwritable, NotHeard, CauseUnwritable) \
-    ROW(Silent, NotHeard, CauseSilent)         \
-    ROW(PortGone, NotHeard, CausePortGone)     \
-    ROW(TooBusy, AtSecond, CauseTooBusy)
+// says more than a row can: why the system refused to open the port (Failure::open). Then
+// the sentence that also gives the system's {reason}, where the system gave one.
+#define ZORV_CAUSES(ROW)                                               \
+    ROW(Ok, Nothing, NO_TEXT, NO_TEXT)                                 \
+    ROW(NoPort, NoSession, CauseNoPort, NO_TEXT)                       \
+    ROW(CannotOpen, NoSession, NO_TEXT, NO_TEXT)                       \
+    ROW(Unwritable, NotHeard, CauseUnwritable, CauseUnwritableBecause) \
+    ROW(Silent, NotHeard, CauseSilent, NO_TEXT)                        \
+    ROW(PortGone, NotHeard, CausePortGone, CausePortGoneBecause)       \
+    ROW(TooBusy, AtSecond, CauseTooBusy, NO_TEXT)
 
 // Ok; NoPort: no port was chosen ("NONE"); CannotOpen: the port could not be opened;
 // Unwritable: a command could not be written to it; Silent: the radio did not answer within
 // ANSWER_MS of the CAT-mode command; PortGone: the port hung up or failed while the session
 // waited for the answer; TooBusy: every try at the second woke too late to send it.
-#define ZORV_CAUSE_NAME(name, kind, sentence) name,
+#define ZORV_CAUSE_NAME(name, kind, sentence, because) name,
 enum class Cause { ZORV_CAUSES(ZORV_CAUSE_NAME) };
 #undef ZORV_CAUSE_NAME
 
 struct CauseRow {
     CauseKind kind;
     Text sentence;
+    Text because; // with the system's reason
 };
 
-#define ZORV_CAUSE_ROW(name, kind, sentence) {CauseKind::kind, Text::sentence},
+#define ZORV_CAUSE_ROW(name, kind, sentence, because) {CauseKind::kind, Text::sentence, Text::because},
 constexpr CauseRow CAUSES[] = {ZORV_CAUSES(ZORV_CAUSE_ROW)};
 #undef ZORV_CAUSE_ROW
 

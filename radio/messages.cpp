@@ -273,7 +273,8 @@ std::string failure_text(const Failure& failure)
             return held_by_set_time_text(failure.port);
         return open_error_text(failure.open, failure.port, failure.os_error, failure.holders);
     }
-    const Text sentence = cause_row(failure.cause).sentence;
+    const CauseRow& row = cause_row(failure.cause);
+    const Text sentence = failure.os_error && row.because != Text::NO_TEXT ? row.because : row.sentence;
     if (sentence == Text::NO_TEXT)
         return "";
     return say(sentence, {
@@ -281,6 +282,7 @@ std::string failure_text(const Failure& failure)
                              {"answer_time", seconds_text(ANSWER_MS)},
                              {"late_ms", std::to_string(ON_THE_SECOND_NS / 1000000)},
                              {"tries", std::to_string(ON_THE_SECOND_TRIES)},
+                             {"reason", failure.os_error ? printable(comport::os_error_text(failure.os_error)) : ""},
                          });
 }
 

@@ -58,6 +58,8 @@ Failure RadioSession::because(Cause cause) const
     Failure f;
     f.cause = cause;
     f.port = port_;
+    if (cause == Cause::Unwritable || cause == Cause::PortGone)
+        f.os_error = transfer_error;
     return f;
 }
 
@@ -66,6 +68,7 @@ Failure RadioSession::open(const std::string& port)
     claim = platform::PortClaim{};
     answer = Answer::NotConnected;
     seen_away = false;
+    transfer_error = 0;
     opened_at = Clock::now();
     // Every sentence names the device as it was tried.
     port_ = comport::port_path(port);
@@ -76,7 +79,7 @@ Failure RadioSession::open(const std::string& port)
         Close_Serial(serial);
         return not_open;
     }
-    if (open_radio_port(serial, port, protocol_) != 0) {
+    if (!open_radio_port(serial, port, protocol_)) {
         Failure& f = not_open = because(Cause::CannotOpen);
         f.open = serial.LastOpenError();
         f.os_error = serial.LastOpenOsError();
@@ -110,8 +113,10 @@ Answer RadioSession::send_cat_mode()
 {
     if (!serial.IsOpen())
         return answer = Answer::NotConnected;
-    if (!Send_RT_Serial_Data_Now(serial, protocol_.cat_mode_command))
+    if (!Send_RT_Serial_Data_Now(serial, protocol_.cat_mode_command)) {
+        transfer_error = serial.LastResult().os_error;
         return answer = Answer::Unwritable;
+    }
     command_at = Clock::now();
     return answer = Answer::Waiting;
 }
@@ -124,8 +129,10 @@ Answer RadioSession::look_for_answer(bool wait)
     char reply;
     if ((wait ? serial.ReadBuffer(&reply, 1) : serial.ReadNow(&reply, 1)) == 1)
         return answer = answer == Answer::Waiting ? Answer::Answered : Answer::AnsweredLate;
-    if (serial.ReadFailed() || !serial.IsOpen())
+    if (serial.ReadFailed() || !serial.IsOpen()) {
+        transfer_error = serial.ReadFailed() ? serial.LastResult().os_error : 0;
         return answer = Answer::PortGone;
+    }
     if (answer == Answer::Waiting && Clock::now() - command_at >= std::chrono::milliseconds(protocol_.answer_ms))
         answer = Answer::Silent;
     return answer;
@@ -146,8 +153,10 @@ Answer RadioSession::wait_for_answer()
 Answer RadioSession::watch_port()
 {
     // Asked without reading: a read would hold the window's thread for its time-out every tick.
-    if ((answer == Answer::Answered || answer == Answer::AnsweredLate) && (!serial.IsOpen() || serial.HungUp()))
+    if ((answer == Answer::Answered || answer == Answer::AnsweredLate) && (!serial.IsOpen() || serial.HungUp())) {
+        transfer_error = 0; // a hang-up has no error number
         answer = Answer::PortGone;
+    }
     if (answer == Answer::PortGone && serial.IsOpen()) {
         Close_Serial(serial);
         claim = platform::PortClaim{};
@@ -216,6 +225,7 @@ SetResult RadioSession::set_clock_at_next_second(time_t current, Utc_Clock clock
     case OnTheSecond::Sent:
         return SetResult{SetResult::Sent, sent.second, sent.done, Failure{}, sent.priority};
     case OnTheSecond::Failed:
+        transfer_error = serial.LastResult().os_error;
         return SetResult{SetResult::Failed, sent.second, sent.done, because(Cause::Unwritable), sent.priority};
     case OnTheSecond::Late:
         break;

@@ -22,9 +22,10 @@
 #include "serial/serial.h"
 
 
-// A cause with what the sentence needs: the port's path as it was tried, and for a port
-// that could not be opened, why, the system's error number where it gave one, and who
-// holds a busy port where the system shows that.
+// A cause with what the sentence needs: the port's path as it was tried, the system's error
+// number where it gave one (a port that could not be opened, a write or a read that
+// failed), and for a port that could not be opened, why, and who holds a busy port where
+// the system shows that.
 struct Failure {
     Cause cause = Cause::Ok;
     std::string port;
@@ -142,4 +143,5 @@ private:
     std::chrono::steady_clock::time_point opened_at; // the last open tried
     bool seen_away = false; // the port was missing since that open failed or it went away
     std::string node_at_open; // the device node the last open tried (platform::device_node_id)
+    int transfer_error = 0;   // the system's error number for the read or write that failed
 };

@@ -36,7 +36,7 @@ bool Read_Clock_Command(const std::string& command, time_t* seconds)
     return true;
 }
 
-int open_radio_port(Cserial& serial, const std::string& port, const RadioProtocol& protocol)
+comport::Result open_radio_port(Cserial& serial, const std::string& port, const RadioProtocol& protocol)
 {
     serial.Device(port);
     serial.Baud(protocol.baud);
@@ -44,10 +44,10 @@ int open_radio_port(Cserial& serial, const std::string& port, const RadioProtoco
     serial.RTSCTS(protocol.rts_cts);
     if (serial.OpenPort()) {
         Clear_Serial_Input_Data(serial);
-        return 0;
+        return comport::worked();
     }
     serial.ClosePort();
-    return 1;
+    return comport::failed(serial.LastOpenOsError());
 }
 
 void Close_Serial(Cserial& serial)

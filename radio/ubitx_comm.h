@@ -53,9 +53,10 @@ inline constexpr RadioProtocol UBITX_PROTOCOL = {
 };
 
 // Opens `port` on `serial` with the protocol's line settings, releasing any port held
-// before, and drops what it had received: 0 when open, 1 when not (serial.LastOpenError()
-// says why).
-int open_radio_port(Cserial& serial, const std::string& port, const RadioProtocol& protocol = UBITX_PROTOCOL);
+// before, and drops what it had received. A failure carries the system's error number
+// where it gave one; serial.LastOpenError() says which kind of failure it was.
+comport::Result open_radio_port(Cserial& serial, const std::string& port,
+                                const RadioProtocol& protocol = UBITX_PROTOCOL);
 void Close_Serial(Cserial& serial);
 void Clear_Serial_Input_Data(Cserial& serial);
 // Writes `data` to the port in one write, without a terminator; nothing when no port is

@@ -74,8 +74,26 @@ constexpr uint32_t RTS_ENABLE = 1;
 constexpr uint32_t RTS_HANDSHAKE = 2;
 constexpr uint32_t PURGE_RX = 0x0008;
 
+// What a call did, as libserialport's calls say it: it worked, or it failed, with the
+// system's error number for the failure (errno; GetLastError on Windows) where the system
+// gave one, else 0: a closed handle, a setting the port cannot take, a hang-up the system
+// reports without an error.
+struct Result {
+    bool ok = true;
+    int os_error = 0;
+    explicit operator bool() const { return ok; }
+};
+inline Result worked()
+{
+    return Result{};
+}
+inline Result failed(int os_error = 0)
+{
+    return Result{false, os_error};
+}
+
 // Every call but open_port takes a handle from open_port; on INVALID_HANDLE it fails
-// (false) without touching the system.
+// (with no error number) without touching the system.
 
 // Why a port could not be opened.
 enum class OpenError {
@@ -113,24 +131,24 @@ int last_os_error();
 // The system's own words for an error number ("Input/output error").
 std::string os_error_text(int code);
 // Reads the port's line settings and modem-line levels into the record.
-bool get_state(Handle h, DCB& dcb);
-// Sets the line and the DTR and RTS levels; false when the port refuses any of them.
-bool set_state(Handle h, const DCB& dcb);
+Result get_state(Handle h, DCB& dcb);
+// Sets the line and the DTR and RTS levels; a failure when the port refuses any of them.
+Result set_state(Handle h, const DCB& dcb);
 // The time-outs in force (all 0, meaning no limit, until set_timeouts).
-bool get_timeouts(Handle h, COMMTIMEOUTS& cto);
+Result get_timeouts(Handle h, COMMTIMEOUTS& cto);
 // Puts these time-outs in force for the following transfers.
-bool set_timeouts(Handle h, const COMMTIMEOUTS& cto);
+Result set_timeouts(Handle h, const COMMTIMEOUTS& cto);
 // Discards what `flags` names: PURGE_RX drops received bytes not yet read.
-bool purge(Handle h, uint32_t flags);
+Result purge(Handle h, uint32_t flags);
 // Whether the port has hung up or its device has gone, asked at once: nothing is read or waited for.
 bool hung_up(Handle h);
 // Synchronous transfers bounded by the time-outs. *done is set to 0 first, then to the
-// bytes moved; a time-out is a success with what moved; false on an I/O error (a port
+// bytes moved; a time-out is a success with what moved; a failure on an I/O error (a port
 // that went away, for instance).
-bool read(Handle h, void* buf, uint32_t n, uint32_t* done);
-bool write(Handle h, const void* buf, uint32_t n, uint32_t* done);
+Result read(Handle h, void* buf, uint32_t n, uint32_t* done);
+Result write(Handle h, const void* buf, uint32_t n, uint32_t* done);
 // Gives the port back as it was found at open and closes the handle, which is gone after.
-bool close(Handle h);
+Result close(Handle h);
 
 // From now on an interrupt ends the program at once, but first gives every port still open
 // back as open_port found it. POSIX: SIGINT, SIGTERM and SIGHUP restore the line settings,

@@ -269,11 +269,13 @@ Handle open_port(const std::string& device, OpenError* why, int* os_error)
     return port;
 }
 
-bool get_state(Handle h, DCB& dcb)
+Result get_state(Handle h, DCB& dcb)
 {
     termios t;
-    if (!h || tcgetattr(h->fd, &t) != 0)
-        return false;
+    if (!h)
+        return failed();
+    if (tcgetattr(h->fd, &t) != 0)
+        return failed(errno);
 
     dcb.BaudRate = code_to_rate(cfgetospeed(&t));
     switch (t.c_cflag & CSIZE) {
@@ -301,15 +303,19 @@ bool get_state(Handle h, DCB& dcb)
         else
             dcb.fRtsControl = (lines & TIOCM_RTS) ? RTS_ENABLE : RTS_DISABLE;
     }
-    return true;
+    return worked();
 }
 
-bool set_state(Handle h, const DCB& dcb)
+Result set_state(Handle h, const DCB& dcb)
 {
     termios t;
     speed_t code;
-    if (!h || tcgetattr(h->fd, &t) != 0 || !rate_to_code(dcb.BaudRate, code))
-        return false;
+    if (!h)
+        return failed();
+    if (tcgetattr(h->fd, &t) != 0)
+        return failed(errno);
+    if (!rate_to_code(dcb.BaudRate, code))
+        return failed(EINVAL);
 
     cfmakeraw(&t);
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
@@ -318,14 +324,14 @@ bool set_state(Handle h, const DCB& dcb)
     case 6: t.c_cflag |= CS6; break;
     case 7: t.c_cflag |= CS7; break;
     case 8: t.c_cflag |= CS8; break;
-    default: return false;
+    default: return failed(EINVAL);
     }
     if (dcb.Parity == ODD_PARITY)
         t.c_cflag |= PARENB | PARODD;
     else if (dcb.Parity == EVEN_PARITY)
         t.c_cflag |= PARENB;
     else if (dcb.Parity != NO_PARITY)
-        return false;
+        return failed(EINVAL);
     if (dcb.StopBits != ONE_STOP_BIT)
         t.c_cflag |= CSTOPB;
     t.c_cflag |= CLOCAL | CREAD;
@@ -344,37 +350,40 @@ bool set_state(Handle h, const DCB& dcb)
     cfsetispeed(&t, code);
     cfsetospeed(&t, code);
     if (tcsetattr(h->fd, TCSANOW, &t) != 0)
-        return false;
+        return failed(errno);
 
-    bool ok = set_modem_line(h->fd, TIOCM_DTR, dcb.fDtrControl == DTR_ENABLE);
-    if (dcb.fRtsControl != RTS_HANDSHAKE)
-        ok = set_modem_line(h->fd, TIOCM_RTS, dcb.fRtsControl == RTS_ENABLE) && ok;
-    return ok;
+    // Both lines are set even when one fails; the first failure is the result.
+    Result result = worked();
+    if (!set_modem_line(h->fd, TIOCM_DTR, dcb.fDtrControl == DTR_ENABLE))
+        result = failed(errno);
+    if (dcb.fRtsControl != RTS_HANDSHAKE && !set_modem_line(h->fd, TIOCM_RTS, dcb.fRtsControl == RTS_ENABLE) && result)
+        result = failed(errno);
+    return result;
 }
 
-bool get_timeouts(Handle h, COMMTIMEOUTS& cto)
+Result get_timeouts(Handle h, COMMTIMEOUTS& cto)
 {
     if (!h)
-        return false;
+        return failed();
     cto = h->timeouts;
-    return true;
+    return worked();
 }
 
-bool set_timeouts(Handle h, const COMMTIMEOUTS& cto)
+Result set_timeouts(Handle h, const COMMTIMEOUTS& cto)
 {
     if (!h)
-        return false;
+        return failed();
     h->timeouts = cto;
-    return true;
+    return worked();
 }
 
-bool purge(Handle h, uint32_t flags)
+Result purge(Handle h, uint32_t flags)
 {
     if (!h)
-        return false;
-    if (flags & PURGE_RX)
-        return tcflush(h->fd, TCIFLUSH) == 0;
-    return true;
+        return failed();
+    if ((flags & PURGE_RX) && tcflush(h->fd, TCIFLUSH) != 0)
+        return failed(errno);
+    return worked();
 }
 
 bool hung_up(Handle h)
@@ -385,11 +394,11 @@ bool hung_up(Handle h)
     return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
+Result read(Handle h, void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
     if (!h)
-        return false;
+        return failed();
     const COMMTIMEOUTS& to = h->timeouts;
     auto* out = static_cast<unsigned char*>(buf);
 
@@ -412,10 +421,10 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            return failed(errno);
         }
         if (r == 0)
-            return true; // timed out: a successful read of what came
+            return worked(); // timed out: a successful read of what came
         ssize_t got = ::read(h->fd, out + *done, n - *done);
         if (got > 0) {
             *done += static_cast<uint32_t>(got);
@@ -423,16 +432,16 @@ bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
         }
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
-        return false; // hang-up or I/O error: the port went away
+        return failed(got < 0 ? errno : 0); // I/O error, or hang-up: the port went away
     }
-    return true;
+    return worked();
 }
 
-bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
+Result write(Handle h, const void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
     if (!h)
-        return false;
+        return failed();
     const COMMTIMEOUTS& to = h->timeouts;
     const auto* in = static_cast<const unsigned char*>(buf);
     uint64_t total = uint64_t(to.WriteTotalTimeoutMultiplier) * n + to.WriteTotalTimeoutConstant;
@@ -445,29 +454,29 @@ bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
             continue;
         }
         if (put < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
+            return failed(errno);
         pollfd p{h->fd, POLLOUT, 0};
         int r = poll(&p, 1, remaining_ms(total != 0, deadline));
         if (r < 0 && errno != EINTR)
-            return false;
+            return failed(errno);
         if (r == 0)
-            return true; // timed out: a successful write of what went
+            return worked(); // timed out: a successful write of what went
         if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return false;
+            return failed(); // hung up: the system gives no error number for it
     }
-    return true;
+    return worked();
 }
 
-bool close(Handle h)
+Result close(Handle h)
 {
     if (!h)
-        return false;
+        return failed();
     InterruptsHeld held;
     forget(h);
     give_back(h);
-    bool ok = ::close(h->fd) == 0; // also drops the flock
+    const Result result = ::close(h->fd) == 0 ? worked() : failed(errno); // also drops the flock
     delete h;
-    return ok;
+    return result;
 }
 
 void give_ports_back_on_interrupt()

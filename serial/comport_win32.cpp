@@ -89,17 +89,23 @@ void remember(Port* p)
     ReleaseSRWLockExclusive(&open_ports_lock);
 }
 
+// The failed call's error, as GetLastError gives it.
+Result system_failed()
+{
+    return failed(static_cast<int>(GetLastError()));
+}
+
 // Gives the port back and closes it, out of the handler's sight.
-bool give_back_and_close(Port* p)
+Result give_back_and_close(Port* p)
 {
     AcquireSRWLockExclusive(&open_ports_lock);
     for (Port*& slot : open_ports)
         if (slot == p)
             slot = nullptr;
     SetCommState(p->h, &p->found);
-    bool ok = CloseHandle(p->h) != 0;
+    const Result result = CloseHandle(p->h) ? worked() : system_failed();
     ReleaseSRWLockExclusive(&open_ports_lock);
-    return ok;
+    return result;
 }
 
 BOOL WINAPI on_console_event(DWORD event)
@@ -179,55 +185,61 @@ Handle open_port(const std::string& device, OpenError* why, int* os_error)
     return port;
 }
 
-bool get_state(Handle h, DCB& dcb)
+Result get_state(Handle h, DCB& dcb)
 {
     ::DCB d{};
     d.DCBlength = sizeof(d);
-    if (!h || !GetCommState(h->h, &d))
-        return false;
+    if (!h)
+        return failed();
+    if (!GetCommState(h->h, &d))
+        return system_failed();
     dcb.DCBlength = d.DCBlength;
     copy_line(d, dcb);
-    return true;
+    return worked();
 }
 
-bool set_state(Handle h, const DCB& dcb)
+Result set_state(Handle h, const DCB& dcb)
 {
     ::DCB d{};
     d.DCBlength = sizeof(d);
-    if (!h || !GetCommState(h->h, &d))
-        return false;
+    if (!h)
+        return failed();
+    if (!GetCommState(h->h, &d))
+        return system_failed();
     copy_line(dcb, d);
-    return SetCommState(h->h, &d) != 0;
+    return SetCommState(h->h, &d) ? worked() : system_failed();
 }
 
-bool get_timeouts(Handle h, COMMTIMEOUTS& cto)
+Result get_timeouts(Handle h, COMMTIMEOUTS& cto)
 {
     ::COMMTIMEOUTS t{};
-    if (!h || !GetCommTimeouts(h->h, &t))
-        return false;
+    if (!h)
+        return failed();
+    if (!GetCommTimeouts(h->h, &t))
+        return system_failed();
     cto.ReadIntervalTimeout = t.ReadIntervalTimeout;
     cto.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutMultiplier;
     cto.ReadTotalTimeoutConstant = t.ReadTotalTimeoutConstant;
     cto.WriteTotalTimeoutMultiplier = t.WriteTotalTimeoutMultiplier;
     cto.WriteTotalTimeoutConstant = t.WriteTotalTimeoutConstant;
-    return true;
+    return worked();
 }
 
-bool set_timeouts(Handle h, const COMMTIMEOUTS& cto)
+Result set_timeouts(Handle h, const COMMTIMEOUTS& cto)
 {
     if (!h)
-        return false;
+        return failed();
     ::COMMTIMEOUTS t{cto.ReadIntervalTimeout, cto.ReadTotalTimeoutMultiplier, cto.ReadTotalTimeoutConstant,
                      cto.WriteTotalTimeoutMultiplier, cto.WriteTotalTimeoutConstant};
-    return SetCommTimeouts(h->h, &t) != 0;
+    return SetCommTimeouts(h->h, &t) ? worked() : system_failed();
 }
 
-bool purge(Handle h, uint32_t flags)
+Result purge(Handle h, uint32_t flags)
 {
     if (!h)
-        return false;
+        return failed();
     DWORD what = (flags & PURGE_RX) ? PURGE_RXCLEAR : 0;
-    return what == 0 || PurgeComm(h->h, what) != 0;
+    return what == 0 || PurgeComm(h->h, what) ? worked() : system_failed();
 }
 
 bool hung_up(Handle h)
@@ -240,35 +252,37 @@ bool hung_up(Handle h)
     return ClearCommError(h->h, &errors, &stat) == 0;
 }
 
-bool read(Handle h, void* buf, uint32_t n, uint32_t* done)
+Result read(Handle h, void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
     if (!h)
-        return false;
+        return failed();
     DWORD got = 0;
     BOOL ok = ReadFile(h->h, buf, n, &got, nullptr);
+    const Result result = ok ? worked() : system_failed();
     *done = got;
-    return ok != 0;
+    return result;
 }
 
-bool write(Handle h, const void* buf, uint32_t n, uint32_t* done)
+Result write(Handle h, const void* buf, uint32_t n, uint32_t* done)
 {
     *done = 0;
     if (!h)
-        return false;
+        return failed();
     DWORD put = 0;
     BOOL ok = WriteFile(h->h, buf, n, &put, nullptr);
+    const Result result = ok ? worked() : system_failed();
     *done = put;
-    return ok != 0;
+    return result;
 }
 
-bool close(Handle h)
+Result close(Handle h)
 {
     if (!h)
-        return false;
-    bool ok = give_back_and_close(h);
+        return failed();
+    const Result result = give_back_and_close(h);
     delete h;
-    return ok;
+    return result;
 }
 
 int last_os_error()

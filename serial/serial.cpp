@@ -22,10 +22,10 @@ void Cserial::CloseHandle()
     hPort = INVALID_HANDLE;
 }
 
-bool Cserial::GiveUpConfiguring()
+bool Cserial::GiveUpConfiguring(comport::Result why)
 {
-    // Read before the close, which may leave an error number of its own.
-    nOpenOsError = last_os_error();
+    rLast = why;
+    nOpenOsError = why.os_error;
     CloseHandle();
     return false;
 }
@@ -45,7 +45,7 @@ bool Cserial::OpenPort()
     if (!ConfigurePortA(static_cast<uint32_t>(nBaud), 8, 0, NO_PARITY, static_cast<uint8_t>(nStopbits))) {
         // A port reported as not opened must not stay held.
         if (IsOpen())
-            GiveUpConfiguring();
+            GiveUpConfiguring(rLast);
         eOpenError = OpenError::Failed;
         return false;
     }
@@ -56,7 +56,8 @@ bool Cserial::OpenPort()
 void Cserial::ClosePort()
 {
     if (IsOpen()) {
-        bLastOk = set_timeouts(hPort, ctoSaved);
+        rLast = set_timeouts(hPort, ctoSaved);
+        bLastOk = bool(rLast);
         CloseHandle();
     }
     hPort = INVALID_HANDLE;
@@ -68,8 +69,8 @@ bool Cserial::ReadByte(char& out)
     static uint32_t dwBytesTxD = 0;
     if (!IsOpen())
         return false;
-    bool ok = comport::read(hPort, byResByte, 1, &dwBytesTxD);
-    if (ok && dwBytesTxD == 1) {
+    rLast = comport::read(hPort, byResByte, 1, &dwBytesTxD);
+    if (rLast && dwBytesTxD == 1) {
         out = static_cast<char>(byResByte[0]);
         return true;
     }
@@ -83,7 +84,8 @@ int Cserial::ReadData(char* buf, int n)
     if (!IsOpen() || n <= 0)
         return 0;
     uint32_t got = 0;
-    if (!comport::read(hPort, buf, static_cast<uint32_t>(n), &got)) {
+    rLast = comport::read(hPort, buf, static_cast<uint32_t>(n), &got);
+    if (!rLast) {
         bReadFailed = true;
         return 0;
     }
@@ -103,9 +105,11 @@ int Cserial::ReadNow(char* buf, int n)
     // The Windows rule for "return what is there": an interval of all ones and no totals.
     COMMTIMEOUTS now{UINT32_MAX, 0, 0, ctoActive.WriteTotalTimeoutMultiplier, ctoActive.WriteTotalTimeoutConstant};
     uint32_t got = 0;
-    bool ok = set_timeouts(hPort, now) && comport::read(hPort, buf, static_cast<uint32_t>(n), &got);
+    rLast = set_timeouts(hPort, now);
+    if (rLast)
+        rLast = comport::read(hPort, buf, static_cast<uint32_t>(n), &got);
     set_timeouts(hPort, ctoActive);
-    if (!ok) {
+    if (!rLast) {
         bReadFailed = true;
         return 0;
     }
@@ -130,7 +134,8 @@ bool Cserial::WriteByte(char byte)
     if (!IsOpen())
         return false;
     dwWritten = 0;
-    return comport::write(hPort, &byte, 1, &dwWritten);
+    rLast = comport::write(hPort, &byte, 1, &dwWritten);
+    return bool(rLast);
 }
 
 int Cserial::WriteBuffer(const char* buf, int n)
@@ -141,7 +146,8 @@ int Cserial::WriteBuffer(const char* buf, int n)
         dwWritten = 0;
         return 0;
     }
-    if (!comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten))
+    rLast = comport::write(hPort, buf, static_cast<uint32_t>(n), &dwWritten);
+    if (!rLast)
         return 0;
     return static_cast<int>(dwWritten);
 }
@@ -149,7 +155,8 @@ int Cserial::WriteBuffer(const char* buf, int n)
 bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_multiplier, uint32_t read_constant,
                                        uint32_t write_multiplier, uint32_t write_constant)
 {
-    bLastOk = get_timeouts(hPort, ctoSaved);
+    rLast = get_timeouts(hPort, ctoSaved);
+    bLastOk = bool(rLast);
     if (!bLastOk)
         return false;
     ctoActive.ReadIntervalTimeout = read_interval;
@@ -157,9 +164,10 @@ bool Cserial::SetCommunicationTimeouts(uint32_t read_interval, uint32_t read_mul
     ctoActive.ReadTotalTimeoutConstant = read_constant;
     ctoActive.WriteTotalTimeoutMultiplier = write_multiplier;
     ctoActive.WriteTotalTimeoutConstant = write_constant;
-    bLastOk = set_timeouts(hPort, ctoActive);
+    rLast = set_timeouts(hPort, ctoActive);
+    bLastOk = bool(rLast);
     if (!bLastOk)
-        return GiveUpConfiguring();
+        return GiveUpConfiguring(rLast);
     return true;
 }
 
@@ -172,11 +180,12 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
                              uint8_t stop_bits)
 {
     if (!IsOpen())
-        return false;
+        return (rLast = comport::failed()), false;
     dcbPort.DCBlength = 28;
-    bLastOk = get_state(hPort, dcbPort);
+    rLast = get_state(hPort, dcbPort);
+    bLastOk = bool(rLast);
     if (!bLastOk)
-        return GiveUpConfiguring();
+        return GiveUpConfiguring(rLast);
     dcbPort.DCBlength = 28;
     dcbPort.BaudRate = baud;
     dcbPort.ByteSize = byte_size;
@@ -196,8 +205,9 @@ bool Cserial::ConfigurePortA(uint32_t baud, uint8_t byte_size, uint32_t /*parity
     dcbPort.fNull = 0;
     dcbPort.fRtsControl = (bRtsCts || bRts) ? RTS_ENABLE : RTS_DISABLE;
     dcbPort.fAbortOnError = 0;
-    bLastOk = set_state(hPort, dcbPort);
+    rLast = set_state(hPort, dcbPort);
+    bLastOk = bool(rLast);
     if (!bLastOk)
-        return GiveUpConfiguring();
+        return GiveUpConfiguring(rLast);
     return SetCommTimeout();
 }

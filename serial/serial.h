@@ -3,13 +3,14 @@
 
 // Serial port device: one object owns at most one port, opened exclusively, with
 // fixed line settings (8 data bits, no parity, no flow control) and time-outs.
-// Failures show only as results; on a closed device every transfer returns false or 0.
+// Failures show as results, with the system's error number kept (LastResult,
+// LastOpenOsError); on a closed device every transfer returns false or 0.
 //
 // The program uses Device, Baud, Stopbits, RTSCTS, OpenPort, ClosePort, IsOpen,
-// LastOpenError, LastOpenOsError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, HungUp and
-// WriteBuffer. The rest is the device's whole interface, kept for other uses: nothing in
-// the program calls it, and CheckPort, SetPTT, setRTS and setDTR are not even linked into it
-// (serial_kit.cpp, library serial_kit).
+// LastOpenError, LastOpenOsError, FlushBuffer, ReadBuffer, ReadNow, ReadFailed, LastResult,
+// HungUp and WriteBuffer. The rest is the device's whole interface, kept for other uses:
+// nothing in the program calls it, and CheckPort, SetPTT, setRTS and setDTR are not even
+// linked into it (serial_kit.cpp, library serial_kit).
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,9 @@ public:
     // Whether the last ReadData ended in an error (the port hung up or went away) rather
     // than a time-out.
     bool ReadFailed() const { return bReadFailed; }
+    // What the last transfer or line setting on the open port gave: why a read or a write
+    // failed, with the system's error number where it gave one.
+    comport::Result LastResult() const { return rLast; }
     // Whether the open port has hung up or its device has gone, asked without reading or
     // waiting; false when closed.
     bool HungUp() const { return comport::hung_up(hPort); }
@@ -113,8 +117,8 @@ public:
 
 private:
     void CloseHandle();
-    // A configuration step failed: keeps the system's error for LastOpenOsError, then closes.
-    bool GiveUpConfiguring();
+    // A configuration step failed (`why`): keeps the system's error for LastOpenOsError, then closes.
+    bool GiveUpConfiguring(comport::Result why);
 
     std::string strDevice;
     comport::Handle hPort = comport::INVALID_HANDLE;
@@ -134,4 +138,5 @@ private:
     int nStopbits = 2;
     comport::OpenError eOpenError = comport::OpenError::Ok;
     int nOpenOsError = 0;
+    comport::Result rLast;
 };

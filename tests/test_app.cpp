@@ -871,7 +871,9 @@ TEST_F(App, SetTimeFailuresAreSaidAndStay)
         const Set_Time_Result result = set_radio_clock(c.clock);
         Show_Notice(result.notice, result.how); // as the press does
         EXPECT_FALSE(result.sent);
-        EXPECT_EQ(result.notice, as_sentence(failure_text(Failure{c.cause, radio.path(), comport::OpenError::Ok})));
+        // The write to the hung-up pseudo-terminal failed with EIO, which the sentence gives.
+        EXPECT_EQ(result.notice,
+                  as_sentence(failure_text(Failure{c.cause, radio.path(), comport::OpenError::Ok, c.hang_up ? EIO : 0})));
         testsupport::run_for(NOTICE_HIDE_MS / 1000.0 + 0.3);
         EXPECT_TRUE(infowin->visible());
         EXPECT_EQ(notice_text(), result.notice);

@@ -34,7 +34,7 @@ protected:
     static int connect(const std::string& port)
     {
         if (port != "NONE")
-            return open_radio_port(serial, port);
+            return open_radio_port(serial, port) ? 0 : 1;
         Close_Serial(serial);
         return 1;
     }
@@ -273,6 +273,29 @@ TEST(RadioLinkTexts, OutputBecomesANotice)
     };
     for (const auto& c : cases)
         EXPECT_EQ(output_as_notice(c.first), c.second) << c.first;
+}
+
+// A read or a write that failed says the system's reason where it gave one, as an open does.
+TEST(RadioLinkTexts, TransferFailuresSayTheSystemsReason)
+{
+    struct Case {
+        Cause cause;
+        int os_error;
+        std::string want;
+    };
+    const std::string reason = comport::os_error_text(EIO);
+    const Case cases[] = {
+        {Cause::Unwritable, EIO,
+         "could not write to /dev/ttyUSB0 (" + reason + "): check the radio's USB cable, then try again."},
+        {Cause::Unwritable, 0, "could not write to /dev/ttyUSB0: check the radio's USB cable, then try again."},
+        {Cause::PortGone, EIO, "/dev/ttyUSB0 went away (" + reason + "): check the radio's USB cable, then try again."},
+        {Cause::PortGone, 0, "/dev/ttyUSB0 went away: check the radio's USB cable, then try again."},
+        // A cause that has no reason to give keeps its sentence.
+        {Cause::TooBusy, EIO, failure_text(Failure{Cause::TooBusy, "/dev/ttyUSB0"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure_text(Failure{c.cause, "/dev/ttyUSB0", comport::OpenError::Ok, c.os_error}), c.want)
+            << c.os_error;
 }
 
 // Waits are said in seconds as a person says them, not cut to whole ones.

@@ -4,6 +4,7 @@
 // Cserial on real pseudo-terminals: the far end of each pair plays the radio.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -278,7 +279,11 @@ TEST(SerialPort, RadioUnpluggedWhileOpen)
     auto t0 = Clock::now();
     EXPECT_EQ(dev.ReadBuffer(buf, 1), 0);
     EXPECT_TRUE(dev.ReadFailed()) << "a port that went away is told from a silent one";
+    EXPECT_FALSE(dev.LastResult());
+    EXPECT_EQ(dev.LastResult().os_error, 0) << "a hang-up ends the line without an error number";
     EXPECT_EQ(dev.WriteBuffer("T1797292800", 11), 0);
+    EXPECT_FALSE(dev.LastResult());
+    EXPECT_EQ(dev.LastResult().os_error, EIO) << "the system's reason is kept";
     EXPECT_LT(ms_since(t0), 1000);
     dev.ClosePort();
     EXPECT_FALSE(dev.IsOpen());

@@ -270,13 +270,23 @@ TEST_F(SerialRules, TransfersReportWhatTheDriverDid)
     char buf[8];
     script.read_count = 3;
     EXPECT_EQ(dev.ReadBuffer(buf, 8), 3);
+    EXPECT_TRUE(dev.LastResult());
+    // A failed transfer keeps the system's error number; the next good one clears it.
     script.read_ok = false;
+    script.os_error = 5;
     EXPECT_EQ(dev.ReadData(buf, 8), 0);
+    EXPECT_TRUE(dev.ReadFailed());
+    EXPECT_FALSE(dev.LastResult());
+    EXPECT_EQ(dev.LastResult().os_error, 5);
 
     EXPECT_EQ(dev.WriteBuffer("L0000000000", 11), 11);
     EXPECT_EQ(dev.GetBytesWritten(), 11u);
+    EXPECT_TRUE(dev.LastResult());
+    EXPECT_EQ(dev.LastResult().os_error, 0);
     script.write_ok = false;
+    script.os_error = 32;
     EXPECT_EQ(dev.WriteBuffer("abc", 3), 0);
+    EXPECT_EQ(dev.LastResult().os_error, 32);
     EXPECT_FALSE(dev.WriteByte('x'));
     EXPECT_EQ(dev.GetBytesWritten(), 0u);
 }

@@ -11,6 +11,7 @@
 
 #include <sys/timex.h>
 
+#include <cerrno>
 #include <chrono>
 #include <sstream>
 
@@ -82,9 +83,12 @@ std::string port_of(const Case& c, const PtyRadio& radio)
     return c.missing ? "/nonexistent/ttyUSB9" : radio.path();
 }
 
+// A write to a pseudo-terminal whose far end has closed fails with EIO, and the sentence
+// gives the system's reason; a read there only sees the end, which has no error number.
 std::string sentence(const Case& c, const std::string& port)
 {
-    return failure_text(Failure{c.cause, port, c.missing ? comport::OpenError::Missing : comport::OpenError::Ok});
+    return failure_text(Failure{c.cause, port, c.missing ? comport::OpenError::Missing : comport::OpenError::Ok,
+                                c.cause == Cause::Unwritable ? EIO : 0});
 }
 
 // The radio may notice the command late on a loaded machine, never early: the earliest

@@ -70,12 +70,18 @@ constexpr Entry CATALOGUE[] = {
     {Text::CauseNoPort, false, N_("no port is chosen for the radio: pick its port in the port window.")},
     /* xgettext:python-brace-format */
     {Text::CauseUnwritable, false, N_("could not write to {port}: check the radio's USB cable, then try again.")},
+    // {reason} is the system's own words ("Input/output error").
+    {Text::CauseUnwritableBecause, false,
+     /* xgettext:python-brace-format */
+     N_("could not write to {port} ({reason}): check the radio's USB cable, then try again.")},
     {Text::CauseSilent, false,
      /* xgettext:python-brace-format */
      N_("the radio did not answer on {port} within {answer_time}: check that it is switched on and that the USB "
         "cable carries data.")},
     /* xgettext:python-brace-format */
     {Text::CausePortGone, false, N_("{port} went away: check the radio's USB cable, then try again.")},
+    /* xgettext:python-brace-format */
+    {Text::CausePortGoneBecause, false, N_("{port} went away ({reason}): check the radio's USB cable, then try again.")},
     {Text::CauseTooBusy, false,
      /* xgettext:python-brace-format */
      N_("this computer was too busy to send the time within {late_ms} ms of a second's start, {tries} times in a "

@@ -51,8 +51,10 @@ enum class Text : uint16_t {
     // Why a session could not set the radio (radio/causes.h).
     CauseNoPort,
     CauseUnwritable,
+    CauseUnwritableBecause,
     CauseSilent,
     CausePortGone,
+    CausePortGoneBecause,
     CauseTooBusy,
 
     // Spans of time.

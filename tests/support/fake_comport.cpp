@@ -47,48 +47,54 @@ std::string os_error_text(int code)
 }
 
 // A read of settings: recorded, and the script's value when the script lets it succeed.
+// What a scripted call gives: a failure leaves the script's error number.
+Result scripted(bool ok)
+{
+    return ok ? worked() : failed(script.os_error);
+}
+
 template <class T>
-bool scripted_get(const char* call, bool ok, const T& reported, T& out)
+Result scripted_get(const char* call, bool ok, const T& reported, T& out)
 {
     script.calls.push_back(call);
     if (ok)
         out = reported;
-    return ok;
+    return scripted(ok);
 }
 
 // A write of settings: recorded with what was written, whether or not it succeeds.
 template <class T>
-bool scripted_set(const char* call, bool ok, std::vector<T>& written, const T& value)
+Result scripted_set(const char* call, bool ok, std::vector<T>& written, const T& value)
 {
     script.calls.push_back(call);
     written.push_back(value);
-    return ok;
+    return scripted(ok);
 }
 
-bool get_state(Handle, DCB& dcb)
+Result get_state(Handle, DCB& dcb)
 {
     return scripted_get("get_state", script.get_state_ok, script.reported, dcb);
 }
 
-bool set_state(Handle, const DCB& dcb)
+Result set_state(Handle, const DCB& dcb)
 {
     return scripted_set("set_state", script.set_state_ok, script.states_set, dcb);
 }
 
-bool get_timeouts(Handle, COMMTIMEOUTS& cto)
+Result get_timeouts(Handle, COMMTIMEOUTS& cto)
 {
     return scripted_get("get_timeouts", script.get_timeouts_ok, script.reported_timeouts, cto);
 }
 
-bool set_timeouts(Handle, const COMMTIMEOUTS& cto)
+Result set_timeouts(Handle, const COMMTIMEOUTS& cto)
 {
     return scripted_set("set_timeouts", script.set_timeouts_ok, script.timeouts_set, cto);
 }
 
-bool purge(Handle, uint32_t flags)
+Result purge(Handle, uint32_t flags)
 {
     script.calls.push_back("purge:" + std::to_string(flags));
-    return true;
+    return worked();
 }
 
 bool hung_up(Handle)
@@ -97,34 +103,34 @@ bool hung_up(Handle)
     return script.hung_up;
 }
 
-bool read(Handle, void* buf, uint32_t n, uint32_t* done)
+Result read(Handle, void* buf, uint32_t n, uint32_t* done)
 {
     script.calls.push_back("read:" + std::to_string(n));
     *done = 0;
     if (!script.read_ok)
-        return false;
+        return scripted(false);
     *done = script.read_count < n ? script.read_count : n;
     for (uint32_t i = 0; i < *done; ++i)
         static_cast<char*>(buf)[i] = script.read_byte;
-    return true;
+    return worked();
 }
 
-bool write(Handle, const void*, uint32_t n, uint32_t* done)
+Result write(Handle, const void*, uint32_t n, uint32_t* done)
 {
     script.calls.push_back("write:" + std::to_string(n));
     *done = 0;
     if (!script.write_ok)
-        return false;
+        return scripted(false);
     *done = n;
-    return true;
+    return worked();
 }
 
-bool close(Handle)
+Result close(Handle)
 {
     script.calls.push_back("close");
     if (script.close_os_error)
         script.os_error = script.close_os_error;
-    return true;
+    return worked();
 }
 
 } // namespace comport
