@@ -12,6 +12,7 @@
 #include "cli/machine_path.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
+#include "text/catalogue.h"
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "serial/comport.h"
@@ -54,7 +55,7 @@ struct HelpLine {
 struct Option {
     const char* name;
     const char* also;  // another spelling, or nullptr
-    const char* needs; // what must follow it ("a PATH"), or nullptr for a switch
+    Text needs; // the sentence for a value missing after it, or NO_TEXT for a switch
     // Stores the option (and its value) in `o`: "" when it makes sense, else what is wrong.
     std::string (*take)(Options& o, const std::string& value);
     std::vector<HelpLine> (*help)(const HelpFacts& f);
@@ -73,117 +74,97 @@ constexpr const char* VERSION = "--version";
 constexpr const char* HELP = "--help";
 
 const Option OPTIONS[] = {
-    {SET_TIME, nullptr, nullptr,
+    {SET_TIME, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.set_time = true, std::string(); },
      [](const HelpFacts& f) {
          // Where the system cannot tell whether its clock is synchronised, nothing is refused.
-         return std::vector<HelpLine>{{"", std::string("set the radio's clock at the start of the next UTC second") +
-                                               (f.refuses ? ";\nrefused while the system clock is not synchronised" : "")}};
+         return std::vector<HelpLine>{{"", say(f.refuses ? Text::HelpSetTimeRefused : Text::HelpSetTime)}};
      }},
-    {PORT, nullptr, "a PATH",
+    {PORT, nullptr, Text::OptionNeedsPath,
      [](Options& o, const std::string& value) {
          if (value.empty())
-             return std::string("option '") + PORT + "' needs a PATH";
+             return say(Text::OptionNeedsPath, {{"option", PORT}});
          o.port = comport::port_name(value);
          o.given_port = value;
          o.has_port = true;
          return std::string();
      },
      [](const HelpFacts& f) {
-         return std::vector<HelpLine>{{"PATH", f.have_settings ? "the radio's serial port (default: the port the window saved)"
-                                                               : std::string("the radio's serial port (needed with ") +
-                                                                     SET_TIME + ")"}};
+         return std::vector<HelpLine>{
+             {"PATH", f.have_settings ? say(Text::HelpPortSaved) : say(Text::HelpPortNeeded, {{"set_time", SET_TIME}})}};
      }},
-    {FORCE, nullptr, nullptr,
+    {FORCE, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.force = true, std::string(); },
-     [](const HelpFacts& f) {
-         return std::vector<HelpLine>{{"", f.refuses ? "set the radio's clock even if the system clock is not synchronised"
-                                                     : "accepted, and changes nothing: this system does not say whether\n"
-                                                       "its clock is synchronised"}};
-     }},
-    {PLUGGED_IN, nullptr, nullptr,
+     [](const HelpFacts& f) { return std::vector<HelpLine>{{"", say(f.refuses ? Text::HelpForce : Text::HelpForceNothing)}}; }},
+    {PLUGGED_IN, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.plugged_in = true, std::string(); },
      [](const HelpFacts& f) {
          if (!f.auto_set_ready || f.watcher)
              return std::vector<HelpLine>{};
-         return std::vector<HelpLine>{{"", std::string("with ") + SET_TIME +
-                                               ": the plug-in set's own run (its service gives it): a port\n"
-                                               "that zorvsetime's window holds is left to the window, status 0"}};
+         return std::vector<HelpLine>{{"", say(Text::HelpPluggedIn, {{"set_time", SET_TIME}})}};
      }},
-    {LIST_PORTS, nullptr, nullptr,
+    {LIST_PORTS, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.list_ports = true, std::string(); },
-     [](const HelpFacts&) {
-         return std::vector<HelpLine>{{"", "list the serial ports that can be opened now, and their devices"}};
-     }},
-    {AUTO_SET, nullptr, "on, off or status",
+     [](const HelpFacts&) { return std::vector<HelpLine>{{"", say(Text::HelpListPorts)}}; }},
+    {AUTO_SET, nullptr, Text::OptionNeedsOnOffStatus,
      [](Options& o, const std::string& value) {
          if (value != "on" && value != "off" && value != "status")
-             return std::string("option '") + AUTO_SET + "' takes on, off or status, not '" + printable(value) + "'";
+             return say(Text::AutoSetTakes, {{"option", AUTO_SET}, {"value", printable(value)}});
          o.auto_set = value;
          return std::string();
      },
      [](const HelpFacts& f) {
          if (!f.auto_set_ready)
              return std::vector<HelpLine>{};
-         const std::string port = std::string(PORT) + " PATH" + (f.have_settings ? " (or the saved port)" : "");
+         const std::string port = say(f.have_settings ? Text::HelpPortPathOrSaved : Text::HelpPortPath, {{"port", PORT}});
          if (f.watcher)
-             return std::vector<HelpLine>{
-                 {"on", "set the radio whenever its USB adapter is plugged in, for this user\n"
-                        "(no administrator needed): a watcher started at log-on, for the\nadapter behind " + port +
-                            ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
-                 {"off", "remove the watcher's registration and end it"},
-                 {"status", "say what is registered, whether the watcher runs and when it last\nset the radio"}};
-         return std::vector<HelpLine>{
-             {"on", "(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind " +
-                        port + ",\nand the radio set now (with " + FORCE + " even if the clock is not synchronised)"},
-             {"off", std::string("(as root) remove the rule for the adapter behind ") + PORT + " PATH, or all"},
-             {"status", "list the adapters chosen, and whether one is plugged in now"}};
+             return std::vector<HelpLine>{{"on", say(Text::HelpWatcherOn, {{"port_path", port}, {"force", FORCE}})},
+                                          {"off", say(Text::HelpWatcherOff)},
+                                          {"status", say(Text::HelpWatcherStatus)}};
+         return std::vector<HelpLine>{{"on", say(Text::HelpRuleOn, {{"port_path", port}, {"force", FORCE}})},
+                                      {"off", say(Text::HelpRuleOff, {{"port", PORT}})},
+                                      {"status", say(Text::HelpRuleStatus)}};
      }},
-    {EVERY, nullptr, "MINUTES",
+    {EVERY, nullptr, Text::OptionNeedsMinutes,
      [](Options& o, const std::string& value) {
          if (value.empty() || value.size() > 4 || value.find_first_not_of("0123456789") != std::string::npos ||
              (o.every = std::stoi(value)) < 1 || o.every > AUTO_SET_EVERY_MAX)
-             return std::string("option '") + EVERY + "' takes a number of minutes from 1 to " +
-                    std::to_string(AUTO_SET_EVERY_MAX);
+             return say(Text::EveryTakes, {{"option", EVERY}, {"max", std::to_string(AUTO_SET_EVERY_MAX)}});
          return std::string();
      },
      [](const HelpFacts& f) {
          if (!f.auto_set_ready)
              return std::vector<HelpLine>{};
-         return std::vector<HelpLine>{
-             {"MINUTES", std::string("with ") + AUTO_SET + " on: set it again that often while it stays plugged in"}};
+         return std::vector<HelpLine>{{"MINUTES", say(Text::HelpEvery, {{"auto_set", AUTO_SET}})}};
      }},
-    {WATCH, nullptr, nullptr,
+    {WATCH, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.watch = true, std::string(); },
      [](const HelpFacts& f) {
          if (!f.watcher)
              return std::vector<HelpLine>{};
-         return std::vector<HelpLine>{{"", std::string("the watcher that ") + AUTO_SET + " on registers: with " + PORT +
-                                               " COMn, sets the radio\nwhen it appears"}};
+         return std::vector<HelpLine>{{"", say(Text::HelpWatch, {{"auto_set", AUTO_SET}, {"port", PORT}})}};
      }},
-    {USB, nullptr, "VID:PID:SERIAL",
+    {USB, nullptr, Text::OptionNeedsUsbIdentity,
      [](Options& o, const std::string& value) { return o.usb = value, std::string(); },
      [](const HelpFacts& f) {
          if (!f.watcher)
              return std::vector<HelpLine>{};
-         return std::vector<HelpLine>{{"VID:PID:SERIAL", std::string("with ") + WATCH + ": the radio's adapter, by its USB identity"}};
+         return std::vector<HelpLine>{{"VID:PID:SERIAL", say(Text::HelpUsb, {{"watch", WATCH}})}};
      }},
-    {VERSION, nullptr, nullptr,
+    {VERSION, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.version = true, std::string(); },
-     [](const HelpFacts&) { return std::vector<HelpLine>{{"", "print the version and exit"}}; }},
-    {HELP, "-h", nullptr,
+     [](const HelpFacts&) { return std::vector<HelpLine>{{"", say(Text::HelpVersion)}}; }},
+    {HELP, "-h", Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.help = true, std::string(); },
-     [](const HelpFacts&) { return std::vector<HelpLine>{{"", "print this help and exit"}}; }},
+     [](const HelpFacts&) { return std::vector<HelpLine>{{"", say(Text::HelpHelp)}}; }},
 };
 
 std::string help_text(bool have_settings)
 {
     const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available(), auto_set_is_watcher()};
-    std::string text =
-        "Usage: zorvsetime [OPTION]...\n"
-        "Sets a uBITX transceiver's clock from this computer's UTC clock.\n";
+    std::string text = say(Text::HelpUsage);
     if (have_settings)
-        text += "Without options it opens its window.\n";
+        text += say(Text::HelpWithoutOptions);
     text += "\n";
     const size_t column = 18; // where the texts begin
     for (const Option& option : OPTIONS)
@@ -196,10 +177,7 @@ std::string help_text(bool have_settings)
                 body.insert(at + 1, column, ' ');
             text += left + body + "\n";
         }
-    text += "\n"
-            "Exit status: 0 when the radio answered and the clock command was written;\n"
-            "1 when not, with the reason on standard error; 2 for a usage error; 3 when\n"
-            "zorvsetime's window holds the port and sets the radio itself (nothing was sent).\n";
+    text += "\n" + say(Text::HelpExitStatus);
     return text;
 }
 
@@ -239,11 +217,14 @@ std::string option_meant(const std::string& typed)
     return meant;
 }
 
-// A word that is no option, and the option it may have meant.
-std::string not_an_option(const std::string& what, const std::string& word)
+// A word that is no option (`unknown` one that looks like one), and the option it may have meant.
+std::string not_an_option(bool unknown, const std::string& word)
 {
     const std::string meant = option_meant(word);
-    return what + " '" + printable(word) + "'" + (meant.empty() ? "" : "; did you mean '" + meant + "'?");
+    if (meant.empty())
+        return say(unknown ? Text::UnknownOption : Text::UnexpectedArgument, {{"word", printable(word)}});
+    return say(unknown ? Text::UnknownOptionMeant : Text::UnexpectedArgumentMeant,
+               {{"word", printable(word)}, {"meant", meant}});
 }
 
 // Reads the options into `o`: "" when they make sense, else what is wrong with them.
@@ -258,49 +239,55 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
             if (name == candidate.name || (candidate.also && name == candidate.also))
                 option = &candidate;
         // A switch takes no "=VALUE"; an option with a value takes it after '=' or as the next word.
-        if (option && (option->needs || equals == std::string::npos)) {
+        if (option && (option->needs != Text::NO_TEXT || equals == std::string::npos)) {
             std::string value;
-            if (option->needs && equals != std::string::npos)
+            const bool needs = option->needs != Text::NO_TEXT;
+            if (needs && equals != std::string::npos)
                 value = a.substr(equals + 1);
-            else if (option->needs && i + 1 >= argc)
-                return "option '" + name + "' needs " + option->needs;
-            else if (option->needs)
+            else if (needs && i + 1 >= argc)
+                return say(option->needs, {{"option", name}});
+            else if (needs)
                 value = argv[++i];
             const std::string wrong = option->take(o, value);
             if (!wrong.empty())
                 return wrong;
         } else if (a.size() > 1 && a[0] == '-') {
-            return not_an_option("unknown option", a);
+            return not_an_option(true, a);
         } else {
-            return not_an_option("unexpected argument", a);
+            return not_an_option(false, a);
         }
     }
     if (o.help || o.version)
         return "";
+    const std::initializer_list<Fill> names = {
+        {"set_time", SET_TIME}, {"port", PORT},   {"force", FORCE}, {"list_ports", LIST_PORTS},
+        {"auto_set", AUTO_SET}, {"every", EVERY}, {"watch", WATCH}, {"usb", USB}, {"plugged_in", PLUGGED_IN},
+    };
     if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) + int(o.watch) > 1)
-        return std::string("give one of ") + SET_TIME + ", " + LIST_PORTS + " and " + AUTO_SET;
+        return say(Text::GiveOneOf, names);
     if (o.plugged_in && !o.set_time)
-        return std::string(PLUGGED_IN) + " goes with " + SET_TIME;
+        return say(Text::PluggedInGoesWithSetTime, names);
     if (!o.usb.empty() && !o.watch)
-        return std::string(USB) + " goes with " + WATCH;
+        return say(Text::UsbGoesWithWatch, names);
     if (o.watch)
-        return o.has_port && !o.force ? "" : std::string(WATCH) + " needs " + PORT + " COMn, and no " + FORCE;
+        return o.has_port && !o.force ? "" : say(Text::WatchNeedsPort, names);
     if (o.every && o.auto_set != "on")
-        return std::string(EVERY) + " goes with " + AUTO_SET + " on";
+        return say(Text::EveryGoesWithAutoSetOn, names);
     // --force goes with on as with --set-time: for the radio's setting now.
     if (!o.auto_set.empty() && ((o.force && o.auto_set != "on") || (o.has_port && o.auto_set == "status")))
-        return std::string(o.force && o.auto_set != "on" ? FORCE : PORT) + " does not go with " + AUTO_SET + " " +
-               o.auto_set;
+        return say(Text::DoesNotGoWithAutoSet, {{"option", o.force && o.auto_set != "on" ? FORCE : PORT},
+                                                {"auto_set", AUTO_SET},
+                                                {"value", o.auto_set}});
     if (o.auto_set == "on" && !o.has_port && !have_settings)
-        return std::string(AUTO_SET) + " on needs " + PORT + " PATH here";
+        return say(Text::AutoSetOnNeedsPort, names);
     if (!o.auto_set.empty())
         return "";
     if (!o.set_time && (o.has_port || o.force))
-        return std::string(PORT) + " and " + FORCE + " go with " + SET_TIME;
+        return say(Text::PortAndForceGoWithSetTime, names);
     if (!o.set_time && !o.list_ports)
-        return std::string("nothing to do: give ") + SET_TIME + ", " + LIST_PORTS + " or " + AUTO_SET;
+        return say(Text::NothingToDo, names);
     if (o.set_time && !o.has_port && !have_settings)
-        return std::string(SET_TIME) + " needs " + PORT + " PATH here";
+        return say(Text::SetTimeNeedsPort, names);
     return "";
 }
 
@@ -321,23 +308,19 @@ std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader s
     const SavedPort saved = saved_port();
     switch (saved.state) {
     case SavedPort::NoHome:
-        fail(err, std::string(platform::HOME_VARIABLE) +
-                      " is not set, so no saved port can be read: name the port with " + PORT + " PATH.");
+        fail(err, say(Text::NoHomeVariable, {{"variable", platform::HOME_VARIABLE}, {"port", PORT}}));
         return "";
     case SavedPort::HomeUnusable:
-        fail(err, "the home folder " + printable(saved.where) +
-                      " cannot be read, so no saved port can be read: name the port with " + PORT + " PATH.");
+        fail(err, say(Text::HomeUnreadable, {{"folder", printable(saved.where)}, {"port", PORT}}));
         return "";
     case SavedPort::Damaged:
-        fail(err, "the settings file " + printable(saved.where) +
-                      " is damaged: name the port with " + PORT + " PATH, or start the window once to set the file aside.");
+        fail(err, say(Text::SettingsDamaged, {{"file", printable(saved.where)}, {"port", PORT}}));
         return "";
     case SavedPort::Read:
         break;
     }
     if (saved.port.empty() || saved.port == "NONE")
-        fail(err, std::string("no radio port is saved: name it with ") + PORT + " PATH (zorvsetime " + LIST_PORTS +
-                      " lists them).");
+        fail(err, say(Text::NoSavedPort, {{"port", PORT}, {"list_ports", LIST_PORTS}}));
     return saved.port == "NONE" ? "" : saved.port;
 }
 
@@ -349,8 +332,9 @@ std::string port_failure_text(const Failure& f, const std::string& given)
     std::error_code ignored;
     if (f.port != given && given.find('/') == std::string::npos && std::filesystem::exists(given, ignored)) {
         text.pop_back(); // the full stop
-        text += " (a name without a folder is looked for in " + printable(f.port.substr(0, f.port.rfind('/'))) +
-                ": give ./" + printable(given) + " for the one in this folder).";
+        text = say(Text::BareNameLookedFor, {{"failure", text},
+                                             {"folder", printable(f.port.substr(0, f.port.rfind('/')))},
+                                             {"name", printable(given)}});
     }
     return text;
 }
@@ -434,9 +418,9 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
     // The last word agrees with the lines before it; an adapter without a port has said why
     // already, so "plug it in" would be wrong.
     if (listed == 0 && explained)
-        report_failure(err, "none of the serial ports found can be opened now: the lines above say why.");
+        report_failure(err, say(Text::NoneOfThePortsOpen));
     else if (listed == 0 && !portless)
-        report_failure(err, "no serial port can be opened now: plug in the radio's USB cable.");
+        report_failure(err, say(Text::NoPortCanBeOpened));
     out.flush();
     return 0;
 }
@@ -452,7 +436,7 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
-        report_failure(err, wrong + " (zorvsetime " + HELP + " lists the options)");
+        report_failure(err, say(Text::UsageError, {{"why", wrong}, {"help", HELP}}));
         return 2;
     }
     if (o.help) {
@@ -460,7 +444,7 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
         return 0;
     }
     if (o.version) {
-        out << "zorvsetime " << ZORV_VERSION << std::endl;
+        out << say(Text::VersionLine, {{"version", ZORV_VERSION}}) << std::endl;
         return 0;
     }
     if (o.list_ports)

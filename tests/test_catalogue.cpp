@@ -43,9 +43,15 @@ TEST(Catalogue, FixedWordingIsKept)
     EXPECT_EQ(say(Text::ConnectingNotice),
               "ZORVSETIME  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
               " If this window reappeared then  E X I T");
+    const std::set<Text> fixed = {
+        Text::MainTitle,     Text::FailureTitle,    Text::ConnectingNotice, Text::ClockFormat,
+        Text::SetTimeButton, Text::InformationTitle, Text::DismissButton,   Text::PortWindowTitle,
+        Text::SerialPortLabel, Text::CloseButton,   Text::ColorsTitle,      Text::MainWindowColorButton,
+        Text::VersionLine,
+    };
     for (size_t i = 0; i < size_t(Text::Count); ++i) {
         const Entry& e = catalogue_entry(Text(i));
-        EXPECT_EQ(e.fixed, i <= size_t(Text::MainWindowColorButton)) << e.english;
+        EXPECT_EQ(e.fixed, fixed.count(Text(i)) == 1) << e.english;
     }
 }
 

@@ -236,6 +236,130 @@ constexpr Entry CATALOGUE[] = {
     {Text::NoDisplay, false,
      N_("there is no display to open the window on: to set the radio's clock without one, use zorvsetime "
         "--set-time (zorvsetime --help lists the options).")},
+
+
+    // The command line's usage: option names ({option}, {set_time}...) are filled in as they are.
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsPath, false, N_("option '{option}' needs a PATH")},
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsOnOffStatus, false, N_("option '{option}' needs on, off or status")},
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsMinutes, false, N_("option '{option}' needs MINUTES")},
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsUsbIdentity, false, N_("option '{option}' needs VID:PID:SERIAL")},
+    /* xgettext:python-brace-format */
+    {Text::AutoSetTakes, false, N_("option '{option}' takes on, off or status, not '{value}'")},
+    /* xgettext:python-brace-format */
+    {Text::EveryTakes, false, N_("option '{option}' takes a number of minutes from 1 to {max}")},
+    /* xgettext:python-brace-format */
+    {Text::UnknownOption, false, N_("unknown option '{word}'")},
+    /* xgettext:python-brace-format */
+    {Text::UnknownOptionMeant, false, N_("unknown option '{word}'; did you mean '{meant}'?")},
+    /* xgettext:python-brace-format */
+    {Text::UnexpectedArgument, false, N_("unexpected argument '{word}'")},
+    /* xgettext:python-brace-format */
+    {Text::UnexpectedArgumentMeant, false, N_("unexpected argument '{word}'; did you mean '{meant}'?")},
+    /* xgettext:python-brace-format */
+    {Text::GiveOneOf, false, N_("give one of {set_time}, {list_ports} and {auto_set}")},
+    /* xgettext:python-brace-format */
+    {Text::UsbGoesWithWatch, false, N_("{usb} goes with {watch}")},
+    /* xgettext:python-brace-format */
+    {Text::WatchNeedsPort, false, N_("{watch} needs {port} COMn, and no {force}")},
+    /* xgettext:python-brace-format */
+    {Text::EveryGoesWithAutoSetOn, false, N_("{every} goes with {auto_set} on")},
+    /* xgettext:python-brace-format */
+    {Text::DoesNotGoWithAutoSet, false, N_("{option} does not go with {auto_set} {value}")},
+    /* xgettext:python-brace-format */
+    {Text::AutoSetOnNeedsPort, false, N_("{auto_set} on needs {port} PATH here")},
+    /* xgettext:python-brace-format */
+    {Text::PortAndForceGoWithSetTime, false, N_("{port} and {force} go with {set_time}")},
+    /* xgettext:python-brace-format */
+    {Text::NothingToDo, false, N_("nothing to do: give {set_time}, {list_ports} or {auto_set}")},
+    /* xgettext:python-brace-format */
+    {Text::SetTimeNeedsPort, false, N_("{set_time} needs {port} PATH here")},
+    // {why} is one of the sentences above.
+    /* xgettext:python-brace-format */
+    {Text::UsageError, false, N_("{why} (zorvsetime {help} lists the options)")},
+    // {variable} is the environment variable (HOME).
+    {Text::NoHomeVariable, false,
+     /* xgettext:python-brace-format */
+     N_("{variable} is not set, so no saved port can be read: name the port with {port} PATH.")},
+    {Text::HomeUnreadable, false,
+     /* xgettext:python-brace-format */
+     N_("the home folder {folder} cannot be read, so no saved port can be read: name the port with {port} PATH.")},
+    {Text::SettingsDamaged, false,
+     /* xgettext:python-brace-format */
+     N_("the settings file {file} is damaged: name the port with {port} PATH, or start the window once to set the file "
+        "aside.")},
+    {Text::NoSavedPort, false,
+     /* xgettext:python-brace-format */
+     N_("no radio port is saved: name it with {port} PATH (zorvsetime {list_ports} lists them).")},
+    // {failure} is a sentence about the port, without its full stop.
+    {Text::BareNameLookedFor, false,
+     /* xgettext:python-brace-format */
+     N_("{failure} (a name without a folder is looked for in {folder}: give ./{name} for the one in this folder).")},
+    {Text::NoneOfThePortsOpen, false, N_("none of the serial ports found can be opened now: the lines above say why.")},
+    {Text::NoPortCanBeOpened, false, N_("no serial port can be opened now: plug in the radio's USB cable.")},
+    {Text::VersionLine, true, FIXED_("zorvsetime {version}")},
+
+
+    // The command line's --help. A line break in a text starts an indented line of the help.
+    {Text::HelpUsage, false,
+     N_("Usage: zorvsetime [OPTION]...\nSets a uBITX transceiver's clock from this computer's UTC clock.\n")},
+    {Text::HelpWithoutOptions, false, N_("Without options it opens its window.\n")},
+    {Text::HelpExitStatus, false,
+     N_("Exit status: 0 when the radio answered and the clock command was written;\n1 when not, with the reason on "
+        "standard error; 2 for a usage error; 3 when\nzorvsetime's window holds the port and sets the radio itself "
+        "(nothing was sent).\n")},
+    {Text::HelpSetTime, false, N_("set the radio's clock at the start of the next UTC second")},
+    {Text::HelpSetTimeRefused, false,
+     N_("set the radio's clock at the start of the next UTC second;\nrefused while the system clock is not synchronised")},
+    {Text::HelpPortSaved, false, N_("the radio's serial port (default: the port the window saved)")},
+    /* xgettext:python-brace-format */
+    {Text::HelpPortNeeded, false, N_("the radio's serial port (needed with {set_time})")},
+    {Text::HelpForce, false, N_("set the radio's clock even if the system clock is not synchronised")},
+    {Text::HelpForceNothing, false,
+     N_("accepted, and changes nothing: this system does not say whether\nits clock is synchronised")},
+    {Text::HelpListPorts, false, N_("list the serial ports that can be opened now, and their devices")},
+    // The port an --auto-set line is for.
+    /* xgettext:python-brace-format */
+    {Text::HelpPortPath, false, N_("{port} PATH")},
+    /* xgettext:python-brace-format */
+    {Text::HelpPortPathOrSaved, false, N_("{port} PATH (or the saved port)")},
+    // {port_path} is one of the two above.
+    {Text::HelpWatcherOn, false,
+     /* xgettext:python-brace-format */
+     N_("set the radio whenever its USB adapter is plugged in, for this user\n(no administrator needed): a watcher "
+        "started at log-on, for the\nadapter behind {port_path},\nand the radio set now (with {force} even "
+        "if the clock is not synchronised)")},
+    {Text::HelpWatcherOff, false, N_("remove the watcher's registration and end it")},
+    {Text::HelpWatcherStatus, false,
+     N_("say what is registered, whether the watcher runs and when it last\nset the radio")},
+    {Text::HelpRuleOn, false,
+     /* xgettext:python-brace-format */
+     N_("(as root) set the radio whenever its USB adapter is plugged in:\na udev rule for the adapter behind "
+        "{port_path},\nand the radio set now (with {force} even if the clock is not synchronised)")},
+    /* xgettext:python-brace-format */
+    {Text::HelpRuleOff, false, N_("(as root) remove the rule for the adapter behind {port} PATH, or all")},
+    {Text::HelpRuleStatus, false, N_("list the adapters chosen, and whether one is plugged in now")},
+    /* xgettext:python-brace-format */
+    {Text::HelpEvery, false, N_("with {auto_set} on: set it again that often while it stays plugged in")},
+    {Text::HelpWatch, false,
+     /* xgettext:python-brace-format */
+     N_("the watcher that {auto_set} on registers: with {port} COMn, sets the radio\nwhen it appears")},
+    /* xgettext:python-brace-format */
+    {Text::HelpUsb, false, N_("with {watch}: the radio's adapter, by its USB identity")},
+    {Text::HelpVersion, false, N_("print the version and exit")},
+    {Text::HelpHelp, false, N_("print this help and exit")},
+
+
+    // The command line's --plugged-in.
+    {Text::HelpPluggedIn, false,
+     /* xgettext:python-brace-format */
+     N_("with {set_time}: the plug-in set's own run (its service gives it): a port\nthat zorvsetime's window holds is "
+        "left to the window, status 0")},
+    /* xgettext:python-brace-format */
+    {Text::PluggedInGoesWithSetTime, false, N_("{plugged_in} goes with {set_time}")},
 };
 
 constexpr bool in_order()
