@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "radio/messages.h"
+#include "text/catalogue.h"
 
 extern char** environ;
 
@@ -50,27 +51,24 @@ std::string sudo_command(bool on, const std::string& port)
 
 Toggle_Result toggle_result(bool on, const std::string& port, int status, const std::string& output)
 {
-    const std::string instead = ": run " + sudo_command(on, port) + " in a terminal instead.";
+    auto instead = [&](const std::string& why) {
+        return say(Text::SudoInstead, {{"why", why}, {"command", sudo_command(on, port)}});
+    };
     if (status < 0)
-        return {false, "pkexec is not installed, so the window cannot ask for an administrator's consent" + instead};
+        return {false, instead(say(Text::NoPkexec))};
     // pkexec's own refusals (126, 127): nothing ran, so nothing was written.
     if (status == 127 && output.find("Error getting authority") != std::string::npos)
-        return {false, "polkit does not answer here (pkexec: Error getting authority), so the window cannot ask for "
-                       "an administrator's consent" + instead};
+        return {false, instead(say(Text::NoPolkit))};
     if (status == 127 && (output.find("authentication agent") != std::string::npos))
-        return {false, "No authentication agent runs in this session to ask for an administrator's password, so "
-                       "nothing was changed" + instead};
+        return {false, instead(say(Text::NoAuthenticationAgent))};
     if (status == 127)
-        return {false, "The administrator's consent was refused, so nothing was changed" + instead};
+        return {false, instead(say(Text::ConsentRefused))};
     if (status == 126)
-        return {false, "The password dialog was dismissed, so nothing was changed" + instead};
+        return {false, instead(say(Text::PasswordDialogDismissed))};
     const std::string said = output_as_notice(output);
     if (status == 0)
-        return {true, said.empty() ? std::string(on ? "The radio is set whenever it is plugged in."
-                                                    : "The radio is no longer set when it is plugged in.")
-                                   : said};
-    return {false, said.empty() ? "zorvsetime --auto-set ended with status " + std::to_string(status) + instead
-                                : said};
+        return {true, said.empty() ? say(on ? Text::AutoSetNowOn : Text::AutoSetNowOff) : said};
+    return {false, said.empty() ? instead(say(Text::AutoSetEndedWithStatus, {{"status", std::to_string(status)}})) : said};
 }
 
 AutoSetToggle::AutoSetToggle() = default;

@@ -17,12 +17,8 @@
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "settings/ubitx_status.h"
+#include "text/catalogue.h"
 #include "zorv_version.h"
-
-const char MENU_CHOOSE_PORT[] = "Choose port\xe2\x80\xa6"; // an ellipsis: it opens a window
-const char MENU_AUTO_SET[] = "Set the radio whenever it is plugged in";
-const char MENU_ABOUT[] = "About ZORV Set Time";
-const char ABOUT_TITLE[] = "About ZORV Set Time";
 
 AutoSetPlaces& menu_auto_set_places()
 {
@@ -63,16 +59,13 @@ static std::string installed(const std::string& path)
 
 std::string about_text()
 {
-    return std::string("ZORV Set Time ") + ZORV_VERSION +
-           "\nSets a uBITX radio's clock from this computer's UTC clock.\n\n"
-           "Licence: GNU General Public License, version 3 or later (GPL-3.0-or-later).\n"
-           "Settings: " + prefs_file_path() + "\n"
-           "README: " + installed(ZORV_README) + "\n";
+    return say(Text::AboutText,
+               {{"version", ZORV_VERSION}, {"settings", prefs_file_path()}, {"readme", installed(ZORV_README)}});
 }
 
 static void about()
 {
-    fl_message_title(ABOUT_TITLE);
+    fl_message_title(label(Text::AboutTitle));
     // A label would take "@" for a symbol.
     std::string text = about_text();
     for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 2))
@@ -83,15 +76,12 @@ static void about()
 void toggle_auto_set()
 {
     if (auto_set_toggle_running()) {
-        Show_Notice("The last change of \"" + std::string(MENU_AUTO_SET) + "\" is still waiting for an answer.",
-                    Notice::Stays);
+        Show_Notice(say(Text::AutoSetStillWaiting, {{"item", label(Text::MenuAutoSet)}}), Notice::Stays);
         return;
     }
     const std::string port = platform::port_behind_name(progstatus.serial_port);
     if (port.empty() || port == "NONE") {
-        Show_Notice("Choose the radio's port first (" + std::string(MENU_CHOOSE_PORT) +
-                        " in this menu): the radio is set whenever the adapter behind it is plugged in.",
-                    Notice::Stays);
+        Show_Notice(say(Text::ChoosePortFirst, {{"item", label(Text::MenuChoosePort)}}), Notice::Stays);
         return;
     }
     const AutoSetChoice choice = auto_set_choice_for_port_in_use();
@@ -100,10 +90,7 @@ void toggle_auto_set()
         return;
     }
     const bool on = choice.state != AutoSetChoice::Chosen;
-    Show_Notice(std::string(on ? "Setting up" : "Taking away") +
-                    " the radio's setting whenever it is plugged in, for " + printable(port) +
-                    ": the system may ask for an administrator's password.",
-                Notice::Stays);
+    Show_Notice(say(on ? Text::SettingUpAutoSet : Text::TakingAwayAutoSet, {{"port", printable(port)}}), Notice::Stays);
     start_auto_set_toggle(on, port, [on](const Toggle_Result& result) {
         Show_Notice(result.notice, Notice::Stays);
         // The window holds the port, so the radio is the window's to set (its own notice
@@ -117,10 +104,10 @@ void open_main_menu(int x, int y)
 {
     const AutoSetChoice choice = auto_set_choice_for_port_in_use();
     Fl_Menu_Item items[] = {
-        {MENU_CHOOSE_PORT, PORT_WINDOW_KEY, nullptr, nullptr, 0, 0, 0, 0, 0},
-        {MENU_AUTO_SET, 0, nullptr, nullptr,
+        {label(Text::MenuChoosePort), PORT_WINDOW_KEY, nullptr, nullptr, 0, 0, 0, 0, 0},
+        {label(Text::MenuAutoSet), 0, nullptr, nullptr,
          FL_MENU_TOGGLE | (choice.state == AutoSetChoice::Chosen ? FL_MENU_VALUE : 0), 0, 0, 0, 0},
-        {MENU_ABOUT, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+        {label(Text::MenuAbout), 0, nullptr, nullptr, 0, 0, 0, 0, 0},
         {nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
     };
     const Fl_Menu_Item* picked = window_controller().pick_from_menu(items, x, y);

@@ -14,13 +14,6 @@
 struct AutoSetPlaces;
 struct AutoSetChoice;
 
-// The items' labels, as the menu shows them.
-extern const char MENU_CHOOSE_PORT[];
-extern const char MENU_AUTO_SET[];
-extern const char MENU_ABOUT[];
-// The About window's title.
-extern const char ABOUT_TITLE[];
-
 // Where the menu reads whether an adapter is chosen (the window controller's menu_places).
 AutoSetPlaces& menu_auto_set_places();
 

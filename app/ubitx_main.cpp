@@ -27,6 +27,7 @@
 #include "radio/session.h"
 #include "radio/ubitx_comm.h"
 #include "settings/ubitx_status.h"
+#include "text/catalogue.h"
 
 Fl_Double_Window* mainwin = nullptr;
 Fl_Double_Window* infowin = nullptr;
@@ -44,7 +45,6 @@ struct tm* loctime = nullptr;
 char time_set[64];
 
 const char WINDOW_CLASS[] = "zorvsetime";
-const char FAILURE_TITLE[] = "ZORV Set Time";
 
 bool Program_Ending = false;
 
@@ -88,7 +88,7 @@ void make_windows()
     infowin = make_info_dialog();
     colorswin = make_colors_dialog();
     commswin = make_comms_dialog();
-    snprintf(title, sizeof(title), "ZORV SET TIME - V%s", ZORVSETIME_VERSION);
+    snprintf(title, sizeof(title), "%s", say(Text::MainTitle, {{"version", ZORVSETIME_VERSION}}).c_str());
     uBITX_Remote_Control->label(title);
 }
 
@@ -102,7 +102,7 @@ void Process_One_Second_Freq_Update(void*)
     current_time = utc_now();
     if (current_time != last_time) {
         loctime = gmtime(&current_time);
-        strftime(time_set, 40, "   %Y %b %d %H:%M:%S", loctime);
+        strftime(time_set, 40, label(Text::ClockFormat), loctime);
         Time_Display->value(time_set);
         last_time = current_time;
     }
@@ -116,15 +116,15 @@ void Process_One_Second_Freq_Update(void*)
     // on screen keeps pointing at it.
     static char clock_tip[900];
     const std::string priority =
-        control.last_press_priority.empty() ? "" : "The last press " + control.last_press_priority + "\n";
-    snprintf(clock_tip, sizeof(clock_tip),
-             "%s\n%s\n%sRight-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, "
-             "setting it whenever it is plugged in, About; %c chooses the port at once",
-             clock_health_text(platform::clock_health()).c_str(),
+        control.last_press_priority.empty()
+            ? ""
+            : say(Text::TooltipLastPress, {{"priority", control.last_press_priority}}) + "\n";
+    snprintf(clock_tip, sizeof(clock_tip), "%s\n%s\n%s%s", clock_health_text(platform::clock_health()).c_str(),
              label_text(last_set_text(connection_text(progstatus.serial_port, radio.answer_state(), radio.failure()),
                                       control.last_set_second))
                  .c_str(),
-             label_text(priority).c_str(), toupper(PORT_WINDOW_KEY));
+             label_text(priority).c_str(),
+             say(Text::TooltipMenuHint, {{"key", std::string(1, char(toupper(PORT_WINDOW_KEY)))}}).c_str());
     Time_Display->tooltip(clock_tip);
     Fl::repeat_timeout(TICK_MS / 1000.0, Process_One_Second_Freq_Update);
 }
@@ -216,7 +216,7 @@ static std::string wrapped(const std::string& text, size_t columns)
 void Show_Failure(const std::string& why)
 {
     report_failure(std::cerr, why);
-    fl_message_title(FAILURE_TITLE);
+    fl_message_title(label(Text::FailureTitle));
     fl_alert("%s", label_text(wrapped(as_sentence(why), 60)).c_str());
 }
 
@@ -270,10 +270,7 @@ void CAT_Mode_Due(void*)
 
 void Place_uBITX_Into_CAT_Mode()
 {
-    std::string notice = "ZORVSETIME";
-    notice += "  C O N N E C T I N G \n\n If this window does not disappear in 10 seconds then  E X I T\n\n"
-              " If this window reappeared then  E X I T";
-    Display_Info(notice);
+    Display_Info(say(Text::ConnectingNotice));
     window_controller().enter_connecting();
 }
 

@@ -58,8 +58,6 @@ time_t utc_now();
 // The class the program's windows carry for the desktop (X11's WM_CLASS): the menu entry
 // names it (StartupWMClass) so that a taskbar matches the windows to it.
 extern const char WINDOW_CLASS[];
-// The title of the message window of a failure that ends the program.
-extern const char FAILURE_TITLE[];
 
 // Set when the main window is closed: the program is ending, and nothing shows a window again.
 extern bool Program_Ending;

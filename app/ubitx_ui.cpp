@@ -9,6 +9,7 @@
 #include "app/main_menu.h"
 #include "app/ubitx_main.h"
 #include "settings/ubitx_status.h"
+#include "text/catalogue.h"
 
 Fl_Double_Window* uBITX_Remote_Control = nullptr;
 Fl_Output* Time_Display = nullptr;
@@ -110,7 +111,7 @@ Fl_Double_Window* make_main_dialog()
     // Read-only: Tab goes straight to "Set Time".
     Time_Display->clear_visible_focus();
 
-    Set_Time_Button = new Enter_Button(5, 4, 80, 20, "Set Time");
+    Set_Time_Button = new Enter_Button(5, 4, 80, 20, label(Text::SetTimeButton));
     Set_Time_Button->color(LIGHT_YELLOW);
     Set_Time_Button->selection_color(FL_RED);
     Set_Time_Button->labelfont(FL_HELVETICA_BOLD);
@@ -128,12 +129,12 @@ static void cb_Information_Dismiss_Button(Fl_Button*, void*)
 
 Fl_Double_Window* make_info_dialog()
 {
-    Information_Window = new Fl_Double_Window(550, 195, "Information");
+    Information_Window = new Fl_Double_Window(550, 195, label(Text::InformationTitle));
     Information_Window->color(PALE_YELLOW);
     Information_Window->labelfont(FL_HELVETICA_BOLD);
     Information_Window->labelsize(18);
 
-    Information_Dismiss_Button = new Fl_Button(220, 165, 110, 20, "Dismiss");
+    Information_Dismiss_Button = new Fl_Button(220, 165, 110, 20, label(Text::DismissButton));
     Information_Dismiss_Button->color(FL_GREEN);
     Information_Dismiss_Button->labelfont(FL_HELVETICA_BOLD);
     Information_Dismiss_Button->callback((Fl_Callback*)cb_Information_Dismiss_Button);
@@ -158,8 +159,8 @@ static void cb_btn_mainwin_color(Fl_Button* b, void*)
 
 Fl_Double_Window* make_colors_dialog()
 {
-    Fl_Double_Window* w = new Fl_Double_Window(351, 234, "Color Selection");
-    btn_mainwin_color = new Fl_Button(5, 10, 106, 20, "mainwin");
+    Fl_Double_Window* w = new Fl_Double_Window(351, 234, label(Text::ColorsTitle));
+    btn_mainwin_color = new Fl_Button(5, 10, 106, 20, label(Text::MainWindowColorButton));
     btn_mainwin_color->callback((Fl_Callback*)cb_btn_mainwin_color);
     btn_mainwin_color->color(progstatus.mainwin_color);
     w->end();
@@ -188,9 +189,9 @@ static void cb_btn_close_comms_dialog(Fl_Button*, void*)
 
 Fl_Double_Window* make_comms_dialog()
 {
-    inp_socket_addr = new Fl_Double_Window(355, 125, "Configure Ports");
+    inp_socket_addr = new Fl_Double_Window(355, 125, label(Text::PortWindowTitle));
 
-    sel_comm_port = new Fl_ListBox(90, 6, 251, 24, "Serial Port");
+    sel_comm_port = new Fl_ListBox(90, 6, 251, 24, label(Text::SerialPortLabel));
     sel_comm_port->box(FL_DOWN_BOX);
     sel_comm_port->color(FL_BACKGROUND2_COLOR);
     sel_comm_port->selection_color(FL_BACKGROUND_COLOR);
@@ -203,7 +204,7 @@ Fl_Double_Window* make_comms_dialog()
     sel_comm_port->when(FL_WHEN_ENTER_KEY);
 
     // A second selector that is never shown; the list box above is the one in use.
-    sel_comm_porta = new Fl_Input_Choice(90, 15, 251, 24, "Serial Port");
+    sel_comm_porta = new Fl_Input_Choice(90, 15, 251, 24, label(Text::SerialPortLabel));
     sel_comm_porta->callback((Fl_Callback*)cb_sel_comm_porta);
     sel_comm_porta->hide();
 
@@ -212,7 +213,7 @@ Fl_Double_Window* make_comms_dialog()
     port_explanation->labelsize(12);
     port_explanation->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
 
-    btn_close_comms_dialog = new Fl_Button(271, 95, 70, 24, "Close");
+    btn_close_comms_dialog = new Fl_Button(271, 95, 70, 24, label(Text::CloseButton));
     btn_close_comms_dialog->callback((Fl_Callback*)cb_btn_close_comms_dialog);
 
     inp_socket_addr->end();

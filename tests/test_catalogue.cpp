@@ -105,7 +105,7 @@ static std::map<std::string, bool> read_pot(FILE* in)
 TEST(Catalogue, XgettextTakesEverySentenceWithItsFormatFlag)
 {
     const std::string command =
-        "xgettext --keyword=N_ --language=C++ --from-code=UTF-8 --omit-header -o - " ZORV_CATALOGUE_SOURCE;
+        "xgettext --keyword=N_ --language=C++ --from-code=UTF-8 -o - " ZORV_CATALOGUE_SOURCE;
     FILE* pot = popen(command.c_str(), "r");
     ASSERT_NE(pot, nullptr);
     const std::map<std::string, bool> found = read_pot(pot);

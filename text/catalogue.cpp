@@ -360,6 +360,58 @@ constexpr Entry CATALOGUE[] = {
         "left to the window, status 0")},
     /* xgettext:python-brace-format */
     {Text::PluggedInGoesWithSetTime, false, N_("{plugged_in} goes with {set_time}")},
+
+    // The window's menu and what its items say. {item} is a menu item's own words.
+    // An ellipsis: it opens a window.
+    {Text::MenuChoosePort, false, N_("Choose port…")},
+    {Text::MenuAutoSet, false, N_("Set the radio whenever it is plugged in")},
+    {Text::MenuAbout, false, N_("About ZORV Set Time")},
+    {Text::AboutTitle, false, N_("About ZORV Set Time")},
+    // {settings} and {readme} are files' paths.
+    {Text::AboutText, false,
+     /* xgettext:python-brace-format */
+     N_("ZORV Set Time {version}\nSets a uBITX radio's clock from this computer's UTC clock.\n\nLicence: GNU General "
+        "Public License, version 3 or later (GPL-3.0-or-later).\nSettings: {settings}\nREADME: {readme}\n")},
+    /* xgettext:python-brace-format */
+    {Text::AutoSetStillWaiting, false, N_("The last change of \"{item}\" is still waiting for an answer.")},
+    {Text::ChoosePortFirst, false,
+     /* xgettext:python-brace-format */
+     N_("Choose the radio's port first ({item} in this menu): the radio is set whenever the adapter behind it is "
+        "plugged in.")},
+    {Text::SettingUpAutoSet, false,
+     /* xgettext:python-brace-format */
+     N_("Setting up the radio's setting whenever it is plugged in, for {port}: the system may ask for an "
+        "administrator's password.")},
+    {Text::TakingAwayAutoSet, false,
+     /* xgettext:python-brace-format */
+     N_("Taking away the radio's setting whenever it is plugged in, for {port}: the system may ask for an "
+        "administrator's password.")},
+    // {why} is one of the sentences below, {command} the sudo command to run.
+    /* xgettext:python-brace-format */
+    {Text::SudoInstead, false, N_("{why}: run {command} in a terminal instead.")},
+    {Text::NoPkexec, false, N_("pkexec is not installed, so the window cannot ask for an administrator's consent")},
+    {Text::NoPolkit, false,
+     N_("polkit does not answer here (pkexec: Error getting authority), so the window cannot ask for an "
+        "administrator's consent")},
+    {Text::NoAuthenticationAgent, false,
+     N_("No authentication agent runs in this session to ask for an administrator's password, so nothing was changed")},
+    {Text::ConsentRefused, false, N_("The administrator's consent was refused, so nothing was changed")},
+    {Text::PasswordDialogDismissed, false, N_("The password dialog was dismissed, so nothing was changed")},
+    /* xgettext:python-brace-format */
+    {Text::AutoSetEndedWithStatus, false, N_("zorvsetime --auto-set ended with status {status}")},
+    {Text::AutoSetNowOn, false, N_("The radio is set whenever it is plugged in.")},
+    {Text::AutoSetNowOff, false, N_("The radio is no longer set when it is plugged in.")},
+
+
+    // The clock's tooltip, a line each.
+    // {priority} is one of the "waited for the second" sentences.
+    /* xgettext:python-brace-format */
+    {Text::TooltipLastPress, false, N_("The last press {priority}")},
+    // {key} is the key that opens the port window.
+    {Text::TooltipMenuHint, false,
+     /* xgettext:python-brace-format */
+     N_("Right-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, setting it whenever it "
+        "is plugged in, About; {key} chooses the port at once")},
 };
 
 constexpr bool in_order()
@@ -376,6 +428,11 @@ static_assert(in_order(), "one entry for each Text, in its order");
 const Entry& catalogue_entry(Text id)
 {
     return CATALOGUE[size_t(id)];
+}
+
+const char* label(Text id)
+{
+    return catalogue_entry(id).english;
 }
 
 std::string say(Text id, std::initializer_list<Fill> fills)

@@ -183,6 +183,30 @@ enum class Text : uint16_t {
     HelpPluggedIn,
     PluggedInGoesWithSetTime,
 
+    // The window's menu and what its items say. {item} is a menu item's own words.
+    MenuChoosePort,
+    MenuAutoSet,
+    MenuAbout,
+    AboutTitle,
+    AboutText,
+    AutoSetStillWaiting,
+    ChoosePortFirst,
+    SettingUpAutoSet,
+    TakingAwayAutoSet,
+    SudoInstead,
+    NoPkexec,
+    NoPolkit,
+    NoAuthenticationAgent,
+    ConsentRefused,
+    PasswordDialogDismissed,
+    AutoSetEndedWithStatus,
+    AutoSetNowOn,
+    AutoSetNowOff,
+
+    // The clock's tooltip, a line each.
+    TooltipLastPress,
+    TooltipMenuHint,
+
     Count, // not an entry: how many there are
     NO_TEXT = Count,
 };
@@ -201,6 +225,10 @@ struct Fill {
     const char* name;
     std::string value;
 };
+
+// The words of `id`, which has no placeholders, where a widget keeps a pointer to its label
+// (a menu item, a window's title): they last as long as the program.
+const char* label(Text id);
 
 // The sentence `id` with each "{name}" replaced by its fill. A placeholder without a fill
 // stays as it is written, so a mistake shows instead of vanishing.
