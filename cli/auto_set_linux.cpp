@@ -29,6 +29,7 @@
 
 #include "platform/platform.h"
 #include "radio/messages.h"
+#include "text/catalogue.h"
 #include "serial/comport.h"
 #include "timer_template.h"
 
@@ -93,8 +94,7 @@ struct Entry {
     // How it is matched, for a person.
     std::string how() const
     {
-        return by_serial ? "by its serial number " + value
-                         : "by its USB path " + value + " (it has no serial number of its own: keep it in that socket)";
+        return by_serial ? say(Text::MatchedBySerial, {{"serial", value}}) : say(Text::MatchedByUsbPath, {{"path", value}});
     }
     // The line's values, when `text` is a line that line() wrote.
     static bool parse(const std::string& text, Entry& e)
@@ -168,14 +168,14 @@ std::string read_rules(const std::string& folder, RuleFile& file)
     file.path = folder + "/" + RULE_FILE;
     struct stat st;
     if (lstat(file.path.c_str(), &st) != 0)
-        return errno == ENOENT ? "" : file.path + " cannot be read: " + strerror(errno);
+        return errno == ENOENT ? "" : say(Text::FileCannotBeRead, {{"file", file.path}, {"reason", strerror(errno)}});
     if (!S_ISREG(st.st_mode))
-        return file.path + " is not a plain file; it is left as it is";
+        return say(Text::FileNotPlain, {{"file", file.path}});
     if (st.st_size > 1024 * 1024)
-        return file.path + " is over a megabyte, so not one this program wrote; it is left as it is";
+        return say(Text::FileOverAMegabyte, {{"file", file.path}});
     std::ifstream in(file.path, std::ios::binary);
     if (!in)
-        return file.path + " cannot be read: " + strerror(errno);
+        return say(Text::FileCannotBeRead, {{"file", file.path}, {"reason", strerror(errno)}});
     file.exists = true;
     // udev ends a line at a carriage return and at NUL as well as at a line feed: split where
     // it does, so that a line it reads as a rule is never taken for part of a comment.
@@ -201,8 +201,7 @@ void mention_unreadable(const RuleFile& file, std::ostream& err)
 {
     for (size_t i = 0; i < file.lines.size(); ++i)
         if (file.lines[i].unreadable)
-            report_failure(err, "line " + std::to_string(i + 1) + " of " + file.path +
-                                    " is not a rule this program wrote (edited by hand?): it is left as it is.");
+            report_failure(err, say(Text::RuleLineNotOurs, {{"line", std::to_string(i + 1)}, {"file", file.path}}));
 }
 
 // Writes `text` to `path` in one step (a new file renamed over the old): "" or why not.
@@ -211,7 +210,7 @@ std::string write_whole(const std::string& path, const std::string& text)
     std::string tmp = path.substr(0, path.rfind('/') + 1) + ".zorvsetime.XXXXXX";
     int fd = mkstemp(&tmp[0]);
     if (fd < 0)
-        return path + " cannot be written: " + strerror(errno);
+        return say(Text::FileCannotBeWritten, {{"file", path}, {"reason", strerror(errno)}});
     // The first failure's own error number, read as it happens.
     int error = fchmod(fd, 0644) == 0 ? 0 : errno;
     for (size_t done = 0; !error && done < text.size();) {
@@ -232,7 +231,7 @@ std::string write_whole(const std::string& path, const std::string& text)
     if (!error)
         return "";
     unlink(tmp.c_str());
-    return path + " cannot be written: " + strerror(error);
+    return say(Text::FileCannotBeWritten, {{"file", path}, {"reason", strerror(error)}});
 }
 
 // Writes the file from its lines, or removes it when nothing is left in it: "" or why not.
@@ -247,7 +246,7 @@ std::string write_rules(const RuleFile& file)
     if (rules)
         return write_whole(file.path, text);
     if (file.exists && unlink(file.path.c_str()) != 0 && errno != ENOENT)
-        return file.path + " cannot be removed: " + strerror(errno);
+        return say(Text::FileCannotBeRemoved, {{"file", file.path}, {"reason", strerror(errno)}});
     return "";
 }
 
@@ -265,7 +264,7 @@ void remove_entry(RuleFile& file, const Entry& e)
 
 std::string every_text(int minutes)
 {
-    return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
+    return minutes == 1 ? say(Text::EveryMinute) : say(Text::EveryMinutes, {{"n", std::to_string(minutes)}});
 }
 
 // The timer file for an interval, from its data file.
@@ -340,14 +339,6 @@ void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
     a.usb_path = udev.property("ID_PATH");
 }
 
-// A port that plug-in setting cannot follow, as --list-ports would show it: what it is, and
-// what to do instead.
-std::string not_an_adapter_text(const std::string& port, const std::string& what)
-{
-    return printable(port) + " is " + what + ", not a USB serial adapter: setting the radio when it is plugged in "
-                                             "works for USB serial adapters only; set it on this port with zorvsetime "
-                                             "--set-time --port " + printable(port) + ".";
-}
 
 // Fills `a` for the tty `tty`: "" when it is a USB serial adapter, else why it cannot be chosen.
 std::string read_adapter(const std::string& tty, const std::string& port, const AutoSetPlaces& places, Adapter& a)
@@ -355,9 +346,12 @@ std::string read_adapter(const std::string& tty, const std::string& port, const 
     a.tty = tty;
     a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
     const platform::UsbDevice usb = platform::usb_device(tty, places.sysroot);
+    // A port that plug-in setting cannot follow, as --list-ports would show it: what it is,
+    // and what to do instead.
     if (!usb.found)
-        return not_an_adapter_text(port, a.description.empty() ? "a serial port the system says nothing more of"
-                                                               : "a " + a.description);
+        return a.description.empty()
+                   ? say(Text::NotAnAdapterUnknown, {{"port", printable(port)}})
+                   : say(Text::NotAnAdapterDescribed, {{"port", printable(port)}, {"description", a.description}});
     const platform::UdevRecord udev = platform::udev_record(tty, places.sysroot, places.udev_data);
     if (!udev.properties.empty()) {
         take_udev_record(udev, a);
@@ -368,7 +362,7 @@ std::string read_adapter(const std::string& tty, const std::string& port, const 
         a.serial = usb.serial;
     }
     if (!hex4(a.vendor) || !hex4(a.model))
-        return printable(port) + " has no USB vendor and product ids that a rule can match; nothing was written.";
+        return say(Text::NoUsbIds, {{"port", printable(port)}});
     return "";
 }
 
@@ -386,14 +380,14 @@ Entry entry_for(const Adapter& a, int every, std::string& note, std::string& why
         return e;
     }
     if (!a.serial.empty())
-        note = "Its serial number holds characters a udev rule must not carry, so it is matched by its USB path.";
+        note = say(Text::SerialUnsafeMatchedByPath);
     e.by_serial = false;
     e.value = a.usb_path;
     if (!rule_safe(a.usb_path))
-        why = a.description + " cannot be matched safely: " +
-              (a.serial.empty() ? "it has no serial number" : "its serial number holds characters a udev rule must not carry") +
-              (a.usb_path.empty() ? " and udev gives it no USB path" : " and its USB path holds them too") +
-              "; nothing was written.";
+        why = say(a.serial.empty() ? (a.usb_path.empty() ? Text::CannotMatchNoSerialNoPath : Text::CannotMatchNoSerialBadPath)
+                  : a.usb_path.empty() ? Text::CannotMatchBadSerialNoPath
+                                       : Text::CannotMatchBadSerialBadPath,
+                  {{"adapter", a.description}});
     return e;
 }
 
@@ -413,8 +407,7 @@ std::string missing_text(const std::string& port, const AutoSetPlaces& places)
     const std::vector<platform::AdapterWithoutPort> portless = platform::serial_adapters_without_port(places.sysroot);
     if (!portless.empty())
         return adapter_without_port_text(portless.front());
-    return printable(port) + " is not there: plug in the radio's USB cable, or name its port with --port PATH "
-                             "(zorvsetime --list-ports lists them).";
+    return say(Text::AutoSetPortMissing, {{"port", printable(port)}});
 }
 
 // A port as the user named it: a name without a folder is in the device folder, as for --set-time.
@@ -435,10 +428,9 @@ std::string adapter_behind(const std::string& port, const AutoSetPlaces& places,
         // Not a device at all, or a serial port that the device tree does not show (one made
         // in a container, a pseudo-terminal): --list-ports lists the second kind.
         if (comport::check_port(port) == comport::OpenError::NotAPort)
-            return printable(port) + " is not a serial port: name the radio's USB adapter with --port PATH "
-                                     "(zorvsetime --list-ports lists the ports).";
-        return not_an_adapter_text(port, "a serial port that the system's device tree does not show (no " +
-                                             printable(places.sysroot + "/class/tty/" + tty) + ")");
+            return say(Text::AutoSetNotASerialPort, {{"port", printable(port)}});
+        return say(Text::NotAnAdapterNotInTree,
+                   {{"port", printable(port)}, {"path", printable(places.sysroot + "/class/tty/" + tty)}});
     }
     return read_adapter(tty, port, places, a);
 }
@@ -511,40 +503,42 @@ std::string run(const AutoSetSystem& system, const std::vector<std::string>& arg
     if (status == 0)
         return "";
     const std::string words = said(output);
-    return command_text(argv) + (status < 0 ? " could not be run"
-                                            : " failed (exit status " + std::to_string(status) +
-                                                  (words.empty() ? "" : ": " + words) + ")");
+    if (status < 0)
+        return say(Text::CommandCouldNotBeRun, {{"command", command_text(argv)}});
+    return say(words.empty() ? Text::CommandFailed : Text::CommandFailedSaying,
+               {{"command", command_text(argv)}, {"status", std::to_string(status)}, {"said", words}});
 }
 
-// Why udev would not act on a rule: what shows it, and what follows for the user. Empty
-// when it listens. In a chroot udevadm answers every request with "Running in chroot,
+// Why udev would not act on a rule: what shows it, and the refusal that follows for the user.
+// Empty when it listens. In a chroot udevadm answers every request with "Running in chroot,
 // ignoring request." and success; without udevd it fails to reach it.
 struct Deaf {
-    std::string what, then;
+    std::string what;
+    Text refusal = Text::NO_TEXT; // says `what`, what follows, and that nothing was written
 };
 Deaf udev_not_listening(const AutoSetSystem& system)
 {
     const std::vector<std::string> ping = {"udevadm", "control", "--ping"};
     std::string output;
     const int status = system.run(ping, output);
-    const std::string elsewhere = "run it on the machine the radio is plugged into";
     if (status < 0)
-        return {"udev is not installed here (no udevadm)", "so no plug-in would be seen: " + elsewhere};
+        return {say(Text::UdevNotInstalled), Text::UdevNotInstalledNothingWritten};
     if (output.find("ignoring request") != std::string::npos)
-        return {"udev ignores requests here (udevadm says \"" + said(output) + "\")",
-                "as in a chroot or container, where no plug-in is seen: " + elsewhere};
+        return {say(Text::UdevIgnoring, {{"said", said(output)}}), Text::UdevIgnoringNothingWritten};
     if (status != 0)
-        return {"udev is not running here (" + command_text(ping) + ": " +
-                    (said(output).empty() ? "exit status " + std::to_string(status) : said(output)) + ")",
-                "so no plug-in would be seen: start systemd-udevd, or " + elsewhere};
+        return {said(output).empty() ? say(Text::UdevNotRunningStatus,
+                                           {{"command", command_text(ping)}, {"status", std::to_string(status)}})
+                                     : say(Text::UdevNotRunning, {{"command", command_text(ping)}, {"said", said(output)}}),
+                Text::UdevNotRunningNothingWritten};
     return {};
 }
 
 std::string need_root(const AutoSetRequest& r)
 {
     const std::string what = r.action == AutoSetRequest::On ? "on" : "off";
-    return "--auto-set " + what + " changes the system's udev rules: run it with sudo (sudo zorvsetime --auto-set " +
-           what + (r.port.empty() ? "" : " --port " + printable(r.port)) + ").";
+    const std::string command =
+        "sudo zorvsetime --auto-set " + what + (r.port.empty() ? "" : " --port " + printable(r.port));
+    return say(Text::NeedRoot, {{"action", what}, {"command", command}});
 }
 
 int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
@@ -552,26 +546,27 @@ int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
     RuleFile file;
     std::string why = read_rules(places.rules, file);
     if (!why.empty()) {
-        report_failure(err, why + ".");
+        report_failure(err, say(Text::ProblemStop, {{"problem", why}}));
         return 1;
     }
     mention_unreadable(file, err);
     if (file.entries().empty()) {
-        out << "No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's." << std::endl;
+        out << say(Text::NoAdapterChosenHint) << std::endl;
         return 0;
     }
-    out << "Adapters chosen in " << file.path << ":\n";
+    out << say(Text::AdaptersChosenIn, {{"file", file.path}}) << "\n";
     for (const RuleLine* l : file.entries()) {
         const Entry& e = l->entry;
-        out << "- USB " << e.vendor << ":" << e.model << ", matched " << e.how() << "\n  ";
-        std::vector<std::string> ttys = plugged_in(e, places);
-        if (ttys.empty())
-            out << "not plugged in now";
-        for (size_t i = 0; i < ttys.size(); ++i)
-            out << (i ? ", " : "plugged in now as ") << "/dev/" << ttys[i] << " ("
-                << platform::serial_port_description("/dev/" + ttys[i], places.sysroot) << ")";
-        if (e.every)
-            out << "; set again " << every_text(e.every);
+        out << say(Text::StatusAdapter, {{"vendor", e.vendor}, {"model", e.model}, {"how", e.how()}}) << "\n  ";
+        std::string list;
+        for (const std::string& tty : plugged_in(e, places)) {
+            const std::string item = say(Text::StatusTty, {{"tty", "/dev/" + tty},
+                                                           {"description", platform::serial_port_description(
+                                                                               "/dev/" + tty, places.sysroot)}});
+            list = list.empty() ? item : say(Text::ListComma, {{"list", list}, {"item", item}});
+        }
+        const std::string plugged = list.empty() ? say(Text::StatusNotPluggedIn) : say(Text::StatusPluggedInAs, {{"ttys", list}});
+        out << (e.every ? say(Text::StatusSetAgain, {{"plugged", plugged}, {"every", every_text(e.every)}}) : plugged);
         out << "\n";
     }
     out.flush();
@@ -605,13 +600,13 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
     RuleFile file;
     why = read_rules(places.rules, file);
     if (!why.empty()) {
-        report_failure(err, why + "; nothing was written.");
+        report_failure(err, say(Text::ProblemNothingWritten, {{"problem", why}}));
         return 1;
     }
     // A rule that udev will never act on would be a promise that is not kept.
     const Deaf deaf = udev_not_listening(system);
     if (!deaf.what.empty()) {
-        report_failure(err, deaf.what + ", " + deaf.then + "; nothing was written.");
+        report_failure(err, say(deaf.refusal, {{"udev", deaf.what}}));
         return 1;
     }
     mention_unreadable(file, err);
@@ -632,7 +627,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         file.lines.push_back(RuleLine{e.line(), true, e});
         why = write_rules(file);
         if (!why.empty()) {
-            report_failure(err, why + "; nothing was changed.");
+            report_failure(err, say(Text::ProblemNothingChanged, {{"problem", why}}));
             return 1;
         }
     }
@@ -655,20 +650,19 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         std::string ignored;
         if (daemon_reloaded)
             system.run({"systemctl", "daemon-reload"}, ignored);
-        report_failure(err, failed + "; nothing was changed.");
+        report_failure(err, say(Text::ProblemNothingChanged, {{"problem", failed}}));
         return 1;
     }
 
-    out << "Adapter: " << a.description << ", now /dev/" << a.tty << "\n";
-    out << "Matched " << e.how() << (e.by_serial ? ", whichever USB socket it is in.\n" : ".\n");
+    out << say(Text::OnAdapter, {{"adapter", a.description}, {"tty", "/dev/" + a.tty}}) << "\n";
+    out << say(e.by_serial ? Text::OnMatchedAnySocket : Text::OnMatched, {{"how", e.how()}}) << "\n";
     if (!note.empty())
         out << note << "\n";
-    out << (changed ? "Rule written to " : "Rule already in ") << file.path
-        << (changed ? ": when this adapter appears, modem managers leave it alone and the radio's clock is set.\n"
-                    : ": nothing changed.\n");
+    out << say(changed ? Text::RuleWritten : Text::RuleAlreadyIn, {{"file", file.path}}) << "\n";
     if (e.every)
-        out << "While it stays plugged in, the radio is set again " << every_text(e.every) << " ("
-            << places.units << "/" << timer_template(e.every) << ").\n";
+        out << say(Text::SetAgainWhilePlugged,
+                   {{"every", every_text(e.every)}, {"timer", places.units + "/" + timer_template(e.every)}})
+            << "\n";
     out.flush();
 
     // The adapter is already there, so nothing would happen before its next plug-in: set the
@@ -685,12 +679,11 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
             reason.erase(0, 12);
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '.'))
             reason.pop_back();
-        report_failure(err, "the radio's clock was not set now: " + printable(reason) + "; the rule in " + file.path +
-                                " stays, and sets it whenever this adapter is plugged in.");
+        report_failure(err, say(Text::NotSetNow, {{"reason", printable(reason)}, {"file", file.path}}));
         return 1;
     }
     if (!failed.empty()) {
-        report_failure(err, failed + "; the rule in " + file.path + " stays.");
+        report_failure(err, say(Text::ProblemRuleStays, {{"problem", failed}, {"file", file.path}}));
         return 1;
     }
     return 0;
@@ -702,7 +695,7 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
     RuleFile file;
     std::string why = read_rules(places.rules, file);
     if (!why.empty()) {
-        report_failure(err, why + "; nothing was removed.");
+        report_failure(err, say(Text::ProblemNothingRemoved, {{"problem", why}}));
         return 1;
     }
     mention_unreadable(file, err);
@@ -718,12 +711,12 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
             if (matches(l->entry, a))
                 gone.push_back(l->entry);
         if (gone.empty()) {
-            out << "No rule in " << file.path << " is for " << a.description << ": nothing changed." << std::endl;
+            out << say(Text::NoRuleFor, {{"file", file.path}, {"adapter", a.description}}) << std::endl;
             return 0;
         }
     }
     if (gone.empty()) {
-        out << "No adapter is chosen" << (file.exists ? " in " + file.path : "") << ": nothing changed." << std::endl;
+        out << (file.exists ? say(Text::NoAdapterChosenIn, {{"file", file.path}}) : say(Text::NoAdapterChosen)) << std::endl;
         return 0;
     }
     // What is plugged in now of the adapters let go (found before their rules are gone).
@@ -747,24 +740,23 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
         if (deaf.what.empty() && failed.empty() && p.first.every)
             failed = run(system, {"systemctl", "stop", p.first.timer_unit(p.second)});
     if (!failed.empty()) {
-        report_failure(err, failed + "; nothing was removed.");
+        report_failure(err, say(Text::ProblemNothingRemoved, {{"problem", failed}}));
         return 1;
     }
     why = write_rules(file);
     if (!why.empty()) {
-        report_failure(err, why + "; nothing was removed.");
+        report_failure(err, say(Text::ProblemNothingRemoved, {{"problem", why}}));
         return 1;
     }
     for (const Entry& e : gone)
-        out << "Removed the rule for USB " << e.vendor << ":" << e.model << ", matched " << e.how() << ".\n";
-    out << (file.lines.empty() ? "Removed " + file.path + ": no adapter is chosen now.\n"
-                               : "Rules left in " + file.path + ".\n");
+        out << say(Text::RemovedRule, {{"vendor", e.vendor}, {"model", e.model}, {"how", e.how()}}) << "\n";
+    out << say(file.lines.empty() ? Text::RemovedFile : Text::RulesLeftIn, {{"file", file.path}}) << "\n";
     const bool timers_changed = sync_timers(places.units, file, failed);
     if (!deaf.what.empty()) {
-        out << "Nothing else was needed: " << deaf.what << ".\n";
+        out << say(Text::NothingElseNeeded, {{"udev", deaf.what}}) << "\n";
         out.flush();
         if (!failed.empty()) {
-            report_failure(err, failed + ".");
+            report_failure(err, say(Text::ProblemStop, {{"problem", failed}}));
             return 1;
         }
         return 0;
@@ -780,7 +772,7 @@ int turn_off(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
             failed = run(system, {"udevadm", "trigger", "--action=change", "--settle",
                                   places.sysroot + "/class/tty/" + p.second});
     if (!failed.empty()) {
-        report_failure(err, failed + ".");
+        report_failure(err, say(Text::ProblemStop, {{"problem", failed}}));
         return 1;
     }
     return 0;
@@ -894,8 +886,7 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
     if (r.action == AutoSetRequest::Status)
         return status(out, err, places);
     if (r.action == AutoSetRequest::Watch) {
-        report_failure(err, "--watch is the Windows watcher; here udev and systemd set the radio (zorvsetime "
-                            "--auto-set on).");
+        report_failure(err, say(Text::WatchIsWindows));
         return 1;
     }
     if (!system.is_root()) {
@@ -909,7 +900,7 @@ int auto_set(const AutoSetRequest& r, std::ostream& out, std::ostream& err, cons
 AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places)
 {
     if (port.empty() || port == "NONE")
-        return {AutoSetChoice::Unknown, "no port is chosen"};
+        return {AutoSetChoice::Unknown, say(Text::NoPortIsChosen)};
     Adapter a;
     std::string why = adapter_behind(full_port(port, places), places, a);
     RuleFile file;

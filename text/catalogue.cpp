@@ -412,6 +412,166 @@ constexpr Entry CATALOGUE[] = {
      /* xgettext:python-brace-format */
      N_("Right-click here (or press Shift+F10 or the Menu key) for the menu: the radio's port, setting it whenever it "
         "is plugged in, About; {key} chooses the port at once")},
+
+
+    // --auto-set on Linux: the udev rule file, udev and systemd.
+    // How an adapter is matched, after "matched".
+    /* xgettext:python-brace-format */
+    {Text::MatchedBySerial, false, N_("by its serial number {serial}")},
+    {Text::MatchedByUsbPath, false,
+     /* xgettext:python-brace-format */
+     N_("by its USB path {path} (it has no serial number of its own: keep it in that socket)")},
+    // What is wrong with a file, as a clause that the sentences below end.
+    /* xgettext:python-brace-format */
+    {Text::FileCannotBeRead, false, N_("{file} cannot be read: {reason}")},
+    /* xgettext:python-brace-format */
+    {Text::FileNotPlain, false, N_("{file} is not a plain file; it is left as it is")},
+    {Text::FileOverAMegabyte, false,
+     /* xgettext:python-brace-format */
+     N_("{file} is over a megabyte, so not one this program wrote; it is left as it is")},
+    /* xgettext:python-brace-format */
+    {Text::FileCannotBeWritten, false, N_("{file} cannot be written: {reason}")},
+    /* xgettext:python-brace-format */
+    {Text::FileCannotBeRemoved, false, N_("{file} cannot be removed: {reason}")},
+    /* xgettext:python-brace-format */
+    {Text::CommandCouldNotBeRun, false, N_("{command} could not be run")},
+    /* xgettext:python-brace-format */
+    {Text::CommandFailed, false, N_("{command} failed (exit status {status})")},
+    // {said} is the command's own last line.
+    /* xgettext:python-brace-format */
+    {Text::CommandFailedSaying, false, N_("{command} failed (exit status {status}: {said})")},
+    // {problem} is one of the clauses above.
+    /* xgettext:python-brace-format */
+    {Text::ProblemStop, false, N_("{problem}.")},
+    /* xgettext:python-brace-format */
+    {Text::ProblemNothingWritten, false, N_("{problem}; nothing was written.")},
+    /* xgettext:python-brace-format */
+    {Text::ProblemNothingChanged, false, N_("{problem}; nothing was changed.")},
+    /* xgettext:python-brace-format */
+    {Text::ProblemNothingRemoved, false, N_("{problem}; nothing was removed.")},
+    /* xgettext:python-brace-format */
+    {Text::ProblemRuleStays, false, N_("{problem}; the rule in {file} stays.")},
+    {Text::RuleLineNotOurs, false,
+     /* xgettext:python-brace-format */
+     N_("line {line} of {file} is not a rule this program wrote (edited by hand?): it is left as it is.")},
+    {Text::EveryMinute, false, N_("every minute")},
+    /* xgettext:python-brace-format */
+    {Text::EveryMinutes, false, N_("every {n} minutes")},
+    // {description} is what the system calls the port ("built-in serial port").
+    {Text::NotAnAdapterDescribed, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is a {description}, not a USB serial adapter: setting the radio when it is plugged in works for USB "
+        "serial adapters only; set it on this port with zorvsetime --set-time --port {port}.")},
+    {Text::NotAnAdapterUnknown, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is a serial port the system says nothing more of, not a USB serial adapter: setting the radio when it "
+        "is plugged in works for USB serial adapters only; set it on this port with zorvsetime --set-time "
+        "--port {port}.")},
+    {Text::NotAnAdapterNotInTree, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is a serial port that the system's device tree does not show (no {path}), not a USB serial adapter: "
+        "setting the radio when it is plugged in works for USB serial adapters only; set it on this port "
+        "with zorvsetime --set-time --port {port}.")},
+    /* xgettext:python-brace-format */
+    {Text::NoUsbIds, false, N_("{port} has no USB vendor and product ids that a rule can match; nothing was written.")},
+    {Text::SerialUnsafeMatchedByPath, false,
+     N_("Its serial number holds characters a udev rule must not carry, so it is matched by its USB path.")},
+    {Text::CannotMatchNoSerialNoPath, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} cannot be matched safely: it has no serial number and udev gives it no USB path; nothing was "
+        "written.")},
+    {Text::CannotMatchNoSerialBadPath, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} cannot be matched safely: it has no serial number and its USB path holds them too; nothing was "
+        "written.")},
+    {Text::CannotMatchBadSerialNoPath, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} cannot be matched safely: its serial number holds characters a udev rule must not carry and udev "
+        "gives it no USB path; nothing was written.")},
+    {Text::CannotMatchBadSerialBadPath, false,
+     /* xgettext:python-brace-format */
+     N_("{adapter} cannot be matched safely: its serial number holds characters a udev rule must not carry and its USB "
+        "path holds them too; nothing was written.")},
+    {Text::AutoSetPortMissing, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is not there: plug in the radio's USB cable, or name its port with --port PATH (zorvsetime "
+        "--list-ports lists them).")},
+    {Text::AutoSetNotASerialPort, false,
+     /* xgettext:python-brace-format */
+     N_("{port} is not a serial port: name the radio's USB adapter with --port PATH (zorvsetime --list-ports lists the "
+        "ports).")},
+    // Why udev would not act on a rule, as a clause.
+    {Text::UdevNotInstalled, false, N_("udev is not installed here (no udevadm)")},
+    /* xgettext:python-brace-format */
+    {Text::UdevIgnoring, false, N_("udev ignores requests here (udevadm says \"{said}\")")},
+    /* xgettext:python-brace-format */
+    {Text::UdevNotRunning, false, N_("udev is not running here ({command}: {said})")},
+    /* xgettext:python-brace-format */
+    {Text::UdevNotRunningStatus, false, N_("udev is not running here ({command}: exit status {status})")},
+    // {udev} is one of the clauses above.
+    {Text::UdevNotInstalledNothingWritten, false,
+     /* xgettext:python-brace-format */
+     N_("{udev}, so no plug-in would be seen: run it on the machine the radio is plugged into; nothing was written.")},
+    {Text::UdevIgnoringNothingWritten, false,
+     /* xgettext:python-brace-format */
+     N_("{udev}, as in a chroot or container, where no plug-in is seen: run it on the machine the radio is plugged "
+        "into; nothing was written.")},
+    {Text::UdevNotRunningNothingWritten, false,
+     /* xgettext:python-brace-format */
+     N_("{udev}, so no plug-in would be seen: start systemd-udevd, or run it on the machine the radio is plugged into; "
+        "nothing was written.")},
+    /* xgettext:python-brace-format */
+    {Text::NothingElseNeeded, false, N_("Nothing else was needed: {udev}.")},
+    // {action} is on or off; {command} the sudo command to run.
+    /* xgettext:python-brace-format */
+    {Text::NeedRoot, false, N_("--auto-set {action} changes the system's udev rules: run it with sudo ({command}).")},
+    {Text::NoAdapterChosenHint, false,
+     N_("No adapter is chosen: sudo zorvsetime --auto-set on --port PATH chooses the radio's.")},
+    /* xgettext:python-brace-format */
+    {Text::AdaptersChosenIn, false, N_("Adapters chosen in {file}:")},
+    // {how} is one of the "by its ..." above.
+    /* xgettext:python-brace-format */
+    {Text::StatusAdapter, false, N_("- USB {vendor}:{model}, matched {how}")},
+    {Text::StatusNotPluggedIn, false, N_("not plugged in now")},
+    // {ttys} is a list of the one below.
+    /* xgettext:python-brace-format */
+    {Text::StatusPluggedInAs, false, N_("plugged in now as {ttys}")},
+    /* xgettext:python-brace-format */
+    {Text::StatusTty, false, N_("{tty} ({description})")},
+    // {plugged} is one of the two above, {every} "every minute" or "every 5 minutes".
+    /* xgettext:python-brace-format */
+    {Text::StatusSetAgain, false, N_("{plugged}; set again {every}")},
+    /* xgettext:python-brace-format */
+    {Text::OnAdapter, false, N_("Adapter: {adapter}, now {tty}")},
+    /* xgettext:python-brace-format */
+    {Text::OnMatchedAnySocket, false, N_("Matched {how}, whichever USB socket it is in.")},
+    /* xgettext:python-brace-format */
+    {Text::OnMatched, false, N_("Matched {how}.")},
+    {Text::RuleWritten, false,
+     /* xgettext:python-brace-format */
+     N_("Rule written to {file}: when this adapter appears, modem managers leave it alone and the radio's clock is set.")},
+    /* xgettext:python-brace-format */
+    {Text::RuleAlreadyIn, false, N_("Rule already in {file}: nothing changed.")},
+    /* xgettext:python-brace-format */
+    {Text::SetAgainWhilePlugged, false, N_("While it stays plugged in, the radio is set again {every} ({timer}).")},
+    {Text::NotSetNow, false,
+     /* xgettext:python-brace-format */
+     N_("the radio's clock was not set now: {reason}; the rule in {file} stays, and sets it whenever this adapter is "
+        "plugged in.")},
+    /* xgettext:python-brace-format */
+    {Text::NoRuleFor, false, N_("No rule in {file} is for {adapter}: nothing changed.")},
+    /* xgettext:python-brace-format */
+    {Text::NoAdapterChosenIn, false, N_("No adapter is chosen in {file}: nothing changed.")},
+    {Text::NoAdapterChosen, false, N_("No adapter is chosen: nothing changed.")},
+    /* xgettext:python-brace-format */
+    {Text::RemovedRule, false, N_("Removed the rule for USB {vendor}:{model}, matched {how}.")},
+    /* xgettext:python-brace-format */
+    {Text::RemovedFile, false, N_("Removed {file}: no adapter is chosen now.")},
+    /* xgettext:python-brace-format */
+    {Text::RulesLeftIn, false, N_("Rules left in {file}.")},
+    {Text::WatchIsWindows, false,
+     N_("--watch is the Windows watcher; here udev and systemd set the radio (zorvsetime --auto-set on).")},
+    {Text::NoPortIsChosen, false, N_("no port is chosen")},
 };
 
 constexpr bool in_order()
