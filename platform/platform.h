@@ -74,9 +74,10 @@ bool serial_port_plugged_in(const std::string& device, const std::string& sysroo
 bool serial_port_absent(const std::string& device, const std::string& sysroot);
 // The system's own device tree for serial_port_description ("/sys"; "" where there is none).
 std::string serial_port_sysroot();
-// What a user who may not open `device` can do about it, as one clause: on Linux, join the
-// group that owns the device.
-std::string serial_port_access_advice(const std::string& device);
+// The group a user who may not open `device` would join to open it (Linux: the group that
+// owns it, "dialout" where that is root's or tty); "" where no group gives access (Windows:
+// a policy of the machine's owner).
+std::string serial_port_group(const std::string& device);
 
 // A program that has a device open: its process id and its name, as the system gives them,
 // and whether it holds the device's lock (which keeps cooperating programs out).

@@ -290,7 +290,7 @@ std::string serial_port_sysroot()
     return "/sys";
 }
 
-std::string serial_port_access_advice(const std::string& device)
+std::string serial_port_group(const std::string& device)
 {
     // Debian's udev rules give serial ports to the group dialout; name the device's own
     // group when it has another, but never advise joining root's, nor tty (which may write
@@ -301,7 +301,7 @@ std::string serial_port_access_advice(const std::string& device)
         if (const struct group* g = getgrgid(st.st_gid))
             if (std::string(g->gr_name) != "tty")
                 name = g->gr_name;
-    return "add your user to the " + name + " group (sudo adduser $USER " + name + "), then log in again";
+    return name;
 }
 
 namespace {

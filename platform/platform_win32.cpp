@@ -103,11 +103,11 @@ std::string serial_port_sysroot()
     return "";
 }
 
-std::string serial_port_access_advice(const std::string&)
+std::string serial_port_group(const std::string&)
 {
     // Windows reports a port that another program holds as access denied (Busy), so this
     // is a policy of the machine's owner.
-    return "ask the computer's administrator for access to it";
+    return "";
 }
 
 std::string device_node_id(const std::string&)

@@ -25,9 +25,32 @@ enum class PriorityWay {
     TimeCritical, // Windows: a time-critical thread priority, which needs no right
     Normal,       // none granted: the thread waited at its normal priority
 };
+// Why a thread waited at its normal priority.
+enum class NotRaised {
+    NoReason,             // it was raised, or nothing was asked
+    SchedulingUnreadable, // the thread's scheduling could not be read
+    CpuLimitNotSet,       // the bound on real-time CPU time could not be set (os_error)
+    NoRightNoBus,         // no right of its own (os_error), and no system bus (bus_error)
+    TooLittleTime,        // too little time left before the deadline to ask RealtimeKit
+    WokeTooLate,          // the waiter woke too late to ask at all
+    KitTimedOut,          // RealtimeKit did not answer in time
+    KitNotRunning,        // RealtimeKit is not on the system bus
+    KitRefused,           // RealtimeKit refused (refusal, or os_error)
+    KitNoChange,          // RealtimeKit said yes, but the thread's priority did not change
+    AskedTwice,           // take() while the priority was held
+    WindowsRefused,       // Windows refused a time-critical thread priority
+};
 struct PriorityHad {
+    PriorityHad() = default;
+    explicit PriorityHad(PriorityWay way, NotRaised why_not = NotRaised::NoReason, int os_error = 0, int bus_error = 0)
+        : way(way), why_not(why_not), os_error(os_error), bus_error(bus_error)
+    {
+    }
     PriorityWay way = PriorityWay::Normal;
-    std::string why_not; // Normal: why, in a few words ("RealtimeKit refused: ...")
+    NotRaised why_not = NotRaised::NoReason; // Normal: why
+    int os_error = 0;                    // the system's error number for why_not, where it gave one
+    int bus_error = 0;                   // NoRightNoBus: why the system bus could not be opened
+    std::string refusal;                 // KitRefused: RealtimeKit's own words, where it gave them
 };
 
 // Real-time priority for the thread that makes the object, for one deadline. Make it at

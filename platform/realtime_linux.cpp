@@ -45,14 +45,14 @@ bool real_time(uint32_t policy)
 
 // Bounds the CPU time a real-time thread of the process may use without blocking, before
 // anything asks for the priority (RealtimeKit refuses a process without the bound). A lower
-// bound already set is kept. "" when set, else why not.
-std::string limit_realtime_cpu()
+// bound already set is kept. 0 when set, else the system's error number for why not.
+int limit_realtime_cpu()
 {
     rlimit now{}, want{rlim_t(REALTIME_CPU_LIMIT_US), rlim_t(REALTIME_CPU_LIMIT_US)};
     if (getrlimit(RLIMIT_RTTIME, &now) == 0) {
         // Set already, as tight (a service's LimitRTTIME=, whose filter may refuse setrlimit).
         if (now.rlim_cur <= want.rlim_cur && now.rlim_max <= want.rlim_max)
-            return "";
+            return 0;
         if (now.rlim_max != RLIM_INFINITY && now.rlim_max < want.rlim_max)
             want.rlim_max = now.rlim_max;
         if (now.rlim_cur != RLIM_INFINITY && now.rlim_cur < want.rlim_max)
@@ -61,8 +61,8 @@ std::string limit_realtime_cpu()
             want.rlim_cur = want.rlim_max;
     }
     if (setrlimit(RLIMIT_RTTIME, &want) != 0)
-        return std::string("the limit on real-time CPU time could not be set (") + strerror(errno) + ")";
-    return "";
+        return errno;
+    return 0;
 }
 
 // Whether the system lets this thread set a real-time policy itself, judged without setting
@@ -90,7 +90,7 @@ bool not_running(const sd_bus_error& error)
 } // namespace
 
 struct RealtimePriority::State {
-    std::string unlimited;  // why the CPU bound could not be set ("" when it is)
+    int unlimited = 0;      // why the CPU bound could not be set: its error number (0 when it is)
     bool own_right = false;
     sd_bus* bus = nullptr;  // the system bus, to ask RealtimeKit
     int bus_error = 0;      // why it could not be had
@@ -131,7 +131,7 @@ RealtimePriority::RealtimePriority() : state(new State)
 {
     state->unlimited = limit_realtime_cpu();
     state->own_right = has_own_right();
-    if (state->unlimited.empty() && !state->own_right) {
+    if (!state->unlimited && !state->own_right) {
         state->bus_error = sd_bus_open_system(&state->bus);
         if (state->bus)
             probe_realtime_kit(*state);
@@ -152,11 +152,11 @@ int64_t RealtimePriority::lead_ns() const
 PriorityHad RealtimePriority::take(int64_t within_ns)
 {
     if (state->held || !get_sched_attr(&state->before))
-        return PriorityHad{PriorityWay::Normal, "the thread's scheduling could not be read"};
+        return PriorityHad{PriorityWay::Normal, NotRaised::SchedulingUnreadable};
     if (real_time(state->before.policy))
-        return PriorityHad{PriorityWay::OwnRight, ""}; // given from outside: kept as it is
-    if (!state->unlimited.empty())
-        return PriorityHad{PriorityWay::Normal, state->unlimited};
+        return PriorityHad{PriorityWay::OwnRight}; // given from outside: kept as it is
+    if (state->unlimited)
+        return PriorityHad{PriorityWay::Normal, NotRaised::CpuLimitNotSet, state->unlimited};
 
     SchedAttr fifo;
     fifo.policy = SCHED_FIFO;
@@ -164,17 +164,15 @@ PriorityHad RealtimePriority::take(int64_t within_ns)
     fifo.flags = RESET_ON_FORK;
     if (set_sched_attr(fifo)) {
         state->held = true;
-        return PriorityHad{PriorityWay::OwnRight, ""};
+        return PriorityHad{PriorityWay::OwnRight};
     }
     const int refused = errno;
     if (!state->bus && state->bus_error == 0) // the right seemed there, yet refused (a system-call filter)
         state->bus_error = sd_bus_open_system(&state->bus);
     if (!state->bus)
-        return PriorityHad{PriorityWay::Normal, std::string("no right of its own (") + strerror(refused) +
-                                                  "), and no system bus to ask RealtimeKit (" +
-                                                  strerror(-state->bus_error) + ")"};
+        return PriorityHad{PriorityWay::Normal, NotRaised::NoRightNoBus, refused, -state->bus_error};
     if (within_ns < 1000000)
-        return PriorityHad{PriorityWay::Normal, "too little time left before the second to ask RealtimeKit"};
+        return PriorityHad{PriorityWay::Normal, NotRaised::TooLittleTime};
 
     sd_bus_set_method_call_timeout(state->bus, uint64_t(within_ns / 1000));
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -185,21 +183,24 @@ PriorityHad RealtimePriority::take(int64_t within_ns)
                                      uint64_t(gettid()), PRIORITY);
     // Asked, and maybe granted after all once the wait gave up: give_back restores either way.
     state->held = true;
-    PriorityHad had{PriorityWay::RealtimeKit, ""};
+    PriorityHad had{PriorityWay::RealtimeKit};
     if (r < 0) {
         had.way = PriorityWay::Normal;
-        if (r == -ETIMEDOUT)
-            had.why_not = "RealtimeKit did not answer in time";
-        else if (not_running(error))
-            had.why_not = "RealtimeKit is not running";
-        else
-            had.why_not = std::string("RealtimeKit refused (") + (error.message ? error.message : strerror(-r)) + ")";
+        if (r == -ETIMEDOUT) {
+            had.why_not = NotRaised::KitTimedOut;
+        } else if (not_running(error)) {
+            had.why_not = NotRaised::KitNotRunning;
+        } else {
+            had.why_not = NotRaised::KitRefused;
+            had.os_error = -r;
+            had.refusal = error.message ? error.message : "";
+        }
     }
     sd_bus_message_unref(reply);
     sd_bus_error_free(&error);
     SchedAttr now;
     if (had.way == PriorityWay::RealtimeKit && !(get_sched_attr(&now) && real_time(now.policy)))
-        had = PriorityHad{PriorityWay::Normal, "RealtimeKit said yes, but the thread's priority did not change"};
+        had = PriorityHad{PriorityWay::Normal, NotRaised::KitNoChange};
     return had;
 }
 

@@ -34,14 +34,14 @@ int64_t RealtimePriority::lead_ns() const
 PriorityHad RealtimePriority::take(int64_t)
 {
     if (state->held)
-        return PriorityHad{PriorityWay::Normal, "asked twice"};
+        return PriorityHad{PriorityWay::Normal, NotRaised::AskedTwice};
     state->before = GetThreadPriority(state->thread);
     if (state->before == THREAD_PRIORITY_ERROR_RETURN)
         state->before = THREAD_PRIORITY_NORMAL;
     if (!SetThreadPriority(state->thread, THREAD_PRIORITY_TIME_CRITICAL))
-        return PriorityHad{PriorityWay::Normal, "Windows refused a time-critical thread priority"};
+        return PriorityHad{PriorityWay::Normal, NotRaised::WindowsRefused, int(GetLastError())};
     state->held = true;
-    return PriorityHad{PriorityWay::TimeCritical, ""};
+    return PriorityHad{PriorityWay::TimeCritical};
 }
 
 void RealtimePriority::give_back()

@@ -86,8 +86,12 @@ std::string open_error_text(comport::OpenError why, const std::string& name, int
         return say(Text::PortBadPath, {{"port", port}});
     case OpenError::NotAPort:
         return say(Text::PortNotAPort, {{"port", port}});
-    case OpenError::Denied:
-        return say(Text::PortDenied, {{"port", port}, {"advice", platform::serial_port_access_advice(name)}});
+    case OpenError::Denied: {
+        // A group's name, as the system's own record gives it.
+        const std::string group = printable(platform::serial_port_group(name));
+        return group.empty() ? say(Text::PortDeniedAskAdministrator, {{"port", port}})
+                             : say(Text::PortDeniedJoinGroup, {{"port", port}, {"group", group}});
+    }
     case OpenError::Busy:
         if (holders.empty()) // the system does not show who
             return say(Text::PortBusy, {{"port", port}});
@@ -335,9 +339,29 @@ std::string priority_text(const platform::PriorityHad& had)
     case platform::PriorityWay::Normal:
         break;
     }
-    if (had.why_not.empty())
-        return say(Text::WaitedNormal);
-    return say(Text::WaitedNormalBecause, {{"reason", printable(had.why_not)}});
+    const std::string reason = printable(comport::os_error_text(had.os_error));
+    Text why = Text::NO_TEXT;
+    std::string refusal = reason;
+    switch (had.why_not) {
+    case platform::NotRaised::NoReason: return say(Text::WaitedNormal);
+    case platform::NotRaised::SchedulingUnreadable: why = Text::NotRaisedSchedulingUnreadable; break;
+    case platform::NotRaised::CpuLimitNotSet: why = Text::NotRaisedCpuLimit; break;
+    case platform::NotRaised::NoRightNoBus: why = Text::NotRaisedNoRightNoBus; break;
+    case platform::NotRaised::TooLittleTime: why = Text::NotRaisedTooLittleTime; break;
+    case platform::NotRaised::WokeTooLate: why = Text::NotRaisedWokeTooLate; break;
+    case platform::NotRaised::KitTimedOut: why = Text::NotRaisedKitTimedOut; break;
+    case platform::NotRaised::KitNotRunning: why = Text::NotRaisedKitNotRunning; break;
+    case platform::NotRaised::KitRefused:
+        why = Text::NotRaisedKitRefused;
+        refusal = had.refusal.empty() ? reason : printable(had.refusal); // the bus peer's words
+        break;
+    case platform::NotRaised::KitNoChange: why = Text::NotRaisedKitNoChange; break;
+    case platform::NotRaised::AskedTwice: why = Text::NotRaisedAskedTwice; break;
+    case platform::NotRaised::WindowsRefused: why = Text::NotRaisedWindowsRefused; break;
+    }
+    const std::string because =
+        say(why, {{"reason", refusal}, {"bus_reason", printable(comport::os_error_text(had.bus_error))}});
+    return say(Text::WaitedNormalBecause, {{"reason", because}});
 }
 
 std::string no_display_text()

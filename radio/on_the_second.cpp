@@ -63,7 +63,7 @@ void wait_and_send(Race& race, bool asks)
             platform::sleep_until(platform::UtcTime{now.sec, until_nsec});
     }
     if (!asked) // its sleep ended past the boundary, or another waiter's send came first
-        race.priority = platform::PriorityHad{platform::PriorityWay::Normal, "woke too late to ask for it"};
+        race.priority = platform::PriorityHad{platform::PriorityWay::Normal, platform::NotRaised::WokeTooLate};
     if (priority)
         priority->give_back();
 }

@@ -229,9 +229,11 @@ TEST_F(PortScan, AccessAdviceNamesTheGroupThatOwnsThePort)
             std::ofstream(node) << "";
             ASSERT_EQ(chown(node.c_str(), 0, c.group), 0) << "tests run as root";
         }
-        std::string g = c.joins;
-        EXPECT_EQ(platform::serial_port_access_advice(node),
-                  "add your user to the " + g + " group (sudo adduser $USER " + g + "), then log in again")
+        const std::string g = c.joins;
+        EXPECT_EQ(platform::serial_port_group(node), g) << c.name;
+        EXPECT_EQ(open_error_text(comport::OpenError::Denied, node),
+                  "Permission denied for " + node + ": add your user to the " + g + " group (sudo adduser $USER " + g +
+                      "), then log in again.")
             << c.name;
     }
 }

@@ -100,9 +100,9 @@ Seen press_that_asks(Waiters who, bool answers = true)
     Seen seen;
     for (int tries = 0; tries < 5; ++tries) {
         seen = press(who);
-        const std::string& why = seen.got.priority.why_not;
-        if (why != "woke too late to ask for it" && why != "too little time left before the second to ask RealtimeKit" &&
-            !(answers && why == "RealtimeKit did not answer in time"))
+        const platform::NotRaised why = seen.got.priority.why_not;
+        if (why != platform::NotRaised::WokeTooLate && why != platform::NotRaised::TooLittleTime &&
+            !(answers && why == platform::NotRaised::KitTimedOut))
             break;
     }
     return seen;
@@ -116,7 +116,7 @@ TEST(RealtimeOwnRight, TakenForTheWriteAloneAndGivenBack)
     // The calling thread waiting alone: the same code, and it is there to look at afterwards.
     Seen alone = press_that_asks(Waiters::CallerAlone);
     EXPECT_EQ(alone.got.result, OnTheSecond::Sent);
-    EXPECT_EQ(alone.got.priority.way, PriorityWay::OwnRight) << alone.got.priority.why_not;
+    EXPECT_EQ(alone.got.priority.way, PriorityWay::OwnRight) << priority_text(alone.got.priority);
     EXPECT_EQ(alone.policy_at_write & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
     EXPECT_EQ(alone.priority_at_write, 1) << "the lowest real-time priority";
     EXPECT_EQ(alone.policy_after, SCHED_OTHER) << "back to normal once the command is out";

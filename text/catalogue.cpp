@@ -36,8 +36,6 @@ constexpr Entry CATALOGUE[] = {
     /* xgettext:python-brace-format */
     {Text::PortNotAPort, false, N_("{port} is not a serial port: choose the radio's serial port instead.")},
     /* xgettext:python-brace-format */
-    {Text::PortDenied, false, N_("Permission denied for {port}: {advice}.")},
-    /* xgettext:python-brace-format */
     {Text::PortBusy, false, N_("{port} is in use by another program: close that program, then try again.")},
     /* xgettext:python-brace-format */
     {Text::PortBusyHolder, false, N_("{port} is in use by {holders}: close that program, then try again.")},
@@ -572,6 +570,38 @@ constexpr Entry CATALOGUE[] = {
     {Text::WatchIsWindows, false,
      N_("--watch is the Windows watcher; here udev and systemd set the radio (zorvsetime --auto-set on).")},
     {Text::NoPortIsChosen, false, N_("no port is chosen")},
+
+
+    // Why a wait had no higher priority than normal, as a clause after "normal priority: ".
+    {Text::NotRaisedSchedulingUnreadable, false, N_("the thread's scheduling could not be read")},
+    // {reason} is the system's own words.
+    /* xgettext:python-brace-format */
+    {Text::NotRaisedCpuLimit, false, N_("the limit on real-time CPU time could not be set ({reason})")},
+    {Text::NotRaisedNoRightNoBus, false,
+     /* xgettext:python-brace-format */
+     N_("no right of its own ({reason}), and no system bus to ask RealtimeKit ({bus_reason})")},
+    {Text::NotRaisedTooLittleTime, false, N_("too little time left before the second to ask RealtimeKit")},
+    {Text::NotRaisedWokeTooLate, false, N_("woke too late to ask for it")},
+    {Text::NotRaisedKitTimedOut, false, N_("RealtimeKit did not answer in time")},
+    {Text::NotRaisedKitNotRunning, false, N_("RealtimeKit is not running")},
+    // {reason} is RealtimeKit's own words, or the system's.
+    /* xgettext:python-brace-format */
+    {Text::NotRaisedKitRefused, false, N_("RealtimeKit refused ({reason})")},
+    {Text::NotRaisedKitNoChange, false, N_("RealtimeKit said yes, but the thread's priority did not change")},
+    {Text::NotRaisedAskedTwice, false, N_("asked twice")},
+    {Text::NotRaisedWindowsRefused, false, N_("Windows refused a time-critical thread priority")},
+
+
+    // What a user who may not open a port can do, after "Permission denied for {port}: ".
+    // {group} is the group that owns the port (dialout).
+    {Text::PortDeniedJoinGroup, false,
+     /* xgettext:python-brace-format */
+     N_("Permission denied for {port}: add your user to the {group} group (sudo adduser $USER {group}), then log in "
+        "again.")},
+    // Where no group gives access (Windows).
+    {Text::PortDeniedAskAdministrator, false,
+     /* xgettext:python-brace-format */
+     N_("Permission denied for {port}: ask the computer's administrator for access to it.")},
 };
 
 constexpr bool in_order()

@@ -36,7 +36,6 @@ enum class Text : uint16_t {
     PortMissing,
     PortBadPath,
     PortNotAPort,
-    PortDenied,
     PortBusy,
     PortBusyHolder,
     PortBusyHolders,
@@ -268,6 +267,23 @@ enum class Text : uint16_t {
     RulesLeftIn,
     WatchIsWindows,
     NoPortIsChosen,
+
+    // Why a wait had no higher priority than normal, as a clause after "normal priority: ".
+    NotRaisedSchedulingUnreadable,
+    NotRaisedCpuLimit,
+    NotRaisedNoRightNoBus,
+    NotRaisedTooLittleTime,
+    NotRaisedWokeTooLate,
+    NotRaisedKitTimedOut,
+    NotRaisedKitNotRunning,
+    NotRaisedKitRefused,
+    NotRaisedKitNoChange,
+    NotRaisedAskedTwice,
+    NotRaisedWindowsRefused,
+
+    // What a user who may not open a port can do, after "Permission denied for {port}: ".
+    PortDeniedJoinGroup,
+    PortDeniedAskAdministrator,
 
     Count, // not an entry: how many there are
     NO_TEXT = Count,

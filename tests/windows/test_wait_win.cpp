@@ -68,7 +68,7 @@ Press press_that_asks(Waiters who)
     Press p;
     for (int tries = 0; tries < 5; ++tries) {
         p = press(who);
-        if (p.got.priority.why_not != "woke too late to ask for it" && p.got.second == p.current + 1)
+        if (p.got.priority.why_not != platform::NotRaised::WokeTooLate && p.got.second == p.current + 1)
             break;
     }
     return p;
@@ -81,7 +81,7 @@ TEST(WindowsWait, TheNextSecondIsSentOnceInIt)
     for (int i = 0; i < 2; ++i) {
         Press p = press_that_asks(Waiters::Prompt);
         EXPECT_EQ(p.got.result, OnTheSecond::Sent);
-        EXPECT_EQ(p.got.priority.way, platform::PriorityWay::TimeCritical) << p.got.priority.why_not;
+        EXPECT_EQ(p.got.priority.way, platform::PriorityWay::TimeCritical) << int(p.got.priority.why_not);
         EXPECT_EQ(p.priority_at_send, THREAD_PRIORITY_TIME_CRITICAL);
         EXPECT_EQ(p.got.second, p.current + 1);
         EXPECT_EQ(p.sends, 1);
