@@ -9,38 +9,20 @@
 
 #include <FL/Fl.H>
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "platform/child_process.h"
 #include "radio/messages.h"
 #include "text/catalogue.h"
-
-extern char** environ;
 
 struct AutoSetToggle::Run {
     bool on = false;
     std::string port, output;
-    pid_t pid = -1;
-    int fd = -1;
+    std::unique_ptr<platform::ChildProcess> child;
     std::function<void(const Toggle_Result&)> finished;
 };
 
 namespace {
-
-// This program as the system names it: the path polkit's action is written for.
-std::string own_program()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return n > 0 ? std::string(path, size_t(n)) : "zorvsetime";
-}
 
 std::string sudo_command(bool on, const std::string& port)
 {
@@ -78,10 +60,8 @@ AutoSetToggle::~AutoSetToggle()
     // A change still under way goes on by itself; nothing is left to call this one.
     Fl::remove_timeout(reap, this);
     Fl::remove_timeout(end_unstarted, this);
-    if (run && run->fd >= 0) {
-        Fl::remove_fd(run->fd);
-        close(run->fd);
-    }
+    if (run && run->child->output() >= 0)
+        Fl::remove_fd(run->child->output());
 }
 
 void AutoSetToggle::end(int status)
@@ -95,30 +75,20 @@ void AutoSetToggle::end(int status)
 void AutoSetToggle::reap(void* toggle)
 {
     AutoSetToggle& t = *static_cast<AutoSetToggle*>(toggle);
-    int st;
-    const pid_t done = waitpid(t.run->pid, &st, WNOHANG);
-    if (done == 0) {
+    int status;
+    if (!t.run->child->exited(status)) {
         Fl::repeat_timeout(0.02, reap, toggle);
         return;
     }
-    t.end(done < 0 ? -1 : WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
+    t.end(status);
 }
 
 void AutoSetToggle::readable(int fd, void* toggle)
 {
     AutoSetToggle& t = *static_cast<AutoSetToggle*>(toggle);
-    char buf[1024];
-    const ssize_t n = read(fd, buf, sizeof(buf));
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+    if (t.run->child->read_output(t.run->output, 64 * 1024) != platform::ChildProcess::Ended)
         return;
-    if (n > 0) {
-        if (t.run->output.size() < 64 * 1024)
-            t.run->output.append(buf, size_t(n));
-        return;
-    }
     Fl::remove_fd(fd);
-    close(fd);
-    t.run->fd = -1;
     Fl::add_timeout(0, reap, toggle);
 }
 
@@ -131,36 +101,16 @@ bool AutoSetToggle::start(bool on, const std::string& port, std::function<void(c
 {
     if (run)
         return false;
-    const std::string program = own_program();
-    std::vector<std::string> argv = {"pkexec", program, "--auto-set", on ? "on" : "off", "--port", port};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(&a[0]);
-    args.push_back(nullptr);
-
-    int fds[2];
-    pid_t pid = -1;
-    bool started = pipe2(fds, O_CLOEXEC) == 0;
-    if (started) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-        // pkexec from the user's own PATH, as a terminal would find it.
-        started = posix_spawnp(&pid, "pkexec", &actions, nullptr, args.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (!started)
-            close(fds[0]);
-    }
-    run.reset(new Run{on, port, "", pid, started ? fds[0] : -1, std::move(finished)});
+    // pkexec runs this very program, by the path polkit's action is written for.
+    auto child = std::make_unique<platform::ChildProcess>(
+        std::vector<std::string>{"pkexec", platform::own_program(), "--auto-set", on ? "on" : "off", "--port", port});
+    const bool started = child->started();
+    run.reset(new Run{on, port, "", std::move(child), std::move(finished)});
     if (!started) {
         // Said from the loop, as a run that ended would be.
         Fl::add_timeout(0, end_unstarted, this);
         return true;
     }
-    fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    Fl::add_fd(fds[0], FL_READ, readable, this);
+    Fl::add_fd(run->child->output(), FL_READ, readable, this);
     return true;
 }
