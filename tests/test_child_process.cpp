@@ -17,21 +17,19 @@ TEST(ChildProcess, ItsOutputAndHowItEnded)
         const char* what;
         std::vector<std::string> argv;
         size_t limit;
-        bool started;
         std::string output;
         int status;
     };
     const Case cases[] = {
-        {"output and errors, then a status", {"sh", "-c", "echo out; echo err >&2; exit 3"}, 1024, true, "out\nerr\n", 3},
-        {"no input but the null device", {"sh", "-c", "cat; echo done"}, 1024, true, "done\n", 0},
-        {"ended by a signal", {"sh", "-c", "kill -TERM $$"}, 1024, true, "", 128 + 15},
-        {"output past the limit is dropped", {"sh", "-c", "printf 0123456789"}, 4, true, "0123", 0},
-        {"not on PATH", {"zorv-no-such-program"}, 1024, false, "", -1},
+        {"output and errors, then a status", {"sh", "-c", "echo out; echo err >&2; exit 3"}, 1024, "out\nerr\n", 3},
+        {"no input but the null device", {"sh", "-c", "cat; echo done"}, 1024, "done\n", 0},
+        {"ended by a signal", {"sh", "-c", "kill -TERM $$"}, 1024, "", 128 + 15},
+        {"output past the limit is dropped", {"sh", "-c", "printf 0123456789"}, 4, "0123", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ChildProcess child(c.argv);
-        EXPECT_EQ(child.started(), c.started);
+        EXPECT_TRUE(child.started());
         std::string output;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (child.read_output(output, c.limit) != ChildProcess::Ended && std::chrono::steady_clock::now() < deadline)
@@ -44,4 +42,20 @@ TEST(ChildProcess, ItsOutputAndHowItEnded)
         EXPECT_EQ(status, c.status);
     }
     EXPECT_NE(platform::own_program().find("test_child_process"), std::string::npos) << platform::own_program();
+}
+
+// A program that is not there never runs: glibc says so at once; under an emulator (qemu-user)
+// the child starts and exits 127, as a shell says it.
+TEST(ChildProcess, AProgramNotOnPathDoesNotRun)
+{
+    ChildProcess child({"zorv-no-such-program"});
+    const bool started = child.started();
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (child.read_output(output, 1024) != ChildProcess::Ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int status = 0;
+    while (!child.exited(status) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(status, started ? 127 : -1);
 }
