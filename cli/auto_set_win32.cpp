@@ -21,6 +21,7 @@
 
 #include "platform/serial_devices.h"
 #include "radio/messages.h"
+#include "text/catalogue.h"
 #include "radio/session.h"
 #include "serial/comport.h"
 
@@ -39,7 +40,8 @@ const DWORD RESCAN_MS = 2000, AFTER_WORD_MS = 250;
 const ULONGLONG RETRY_MS = 20000;
 // How long `on` waits for the started watcher's first word, and `off` for it to end.
 const DWORD FIRST_WORD_MS = 15000, END_MS = 5000;
-// How the watcher's word on a set that went out begins.
+// How the watcher's word on a set that went out begins, in the registry between the watcher
+// and `on`: a stored word, not a sentence, so it stays as it is.
 const std::string SET_WORD = "set the radio at ";
 
 std::wstring wide(const std::string& s)
@@ -223,7 +225,7 @@ bool start_watcher(const std::string& command)
 
 std::string every_text(int minutes)
 {
-    return minutes == 1 ? "every minute" : "every " + std::to_string(minutes) + " minutes";
+    return minutes == 1 ? say(Text::EveryMinute) : say(Text::EveryMinutes, {{"n", std::to_string(minutes)}});
 }
 
 // ---- the watcher ----
@@ -319,15 +321,13 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
     if (port.empty())
         return 1;
     if (!com_name(port)) {
-        report_failure(err, "--auto-set on takes the radio's COM port on Windows, not " + printable(port) +
-                                ": name it with --port COM5 (zorvsetime --list-ports lists them).");
+        report_failure(err, say(Text::WinPortNotCom, {{"port", printable(port)}}));
         return 1;
     }
     port = upper(port);
     const std::string folder = program_folder(), program = folder + "zorvsetime.exe";
     if (folder.empty() || !file_exists(program)) {
-        report_failure(err, "the windowed program " + printable(program) +
-                                " that the watcher runs as is missing: install zorvsetime again, then try again.");
+        report_failure(err, say(Text::WinProgramMissing, {{"program", printable(program)}}));
         return 1;
     }
     const platform::ListedPort listed = platform::listed_serial_port(port);
@@ -340,26 +340,22 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
 
     // A watcher that runs with other settings ends first.
     if (!end_watcher()) {
-        report_failure(err, "the watcher that runs now did not end within " + std::to_string(END_MS / 1000) +
-                                " seconds: end zorvsetime.exe in Task Manager, then try again.");
+        report_failure(err, say(Text::WinWatcherDidNotEnd, {{"seconds", std::to_string(END_MS / 1000)}}));
         return 1;
     }
     if (!write_value(RUN_KEY, RUN_VALUE, command)) {
-        report_failure(err, std::string("the entry could not be written to ") + RUN_KEY_SHOWN +
-                                ": check that you may change your own settings, then try again.");
+        report_failure(err, say(Text::WinRunNotWritten, {{"key", RUN_KEY_SHOWN}}));
         return 1;
     }
-    out << "Registered for this user in " << RUN_KEY_SHOWN << " (\"zorvsetime\"): " << command << "\n";
+    out << say(Text::WinRegistered, {{"key", RUN_KEY_SHOWN}, {"command", command}}) << "\n";
     if (by_usb)
-        out << "The radio is known by its adapter's serial number " << listed.usb.serial << " (USB "
-            << listed.usb.vendor << ":" << listed.usb.product << "), whichever COM port it gets.\n";
+        out << say(Text::WinKnownBySerial,
+                   {{"serial", listed.usb.serial}, {"vendor", listed.usb.vendor}, {"product", listed.usb.product}})
+            << "\n";
     else
-        out << "The radio is known by its port's name " << port
-            << (listed.name.empty() ? " (it is not there now)"
-                                    : " (its adapter has no serial number of its own: keep it in the same USB socket)")
-            << ".\n";
+        out << say(listed.name.empty() ? Text::WinKnownByNameAbsent : Text::WinKnownByName, {{"port", port}}) << "\n";
     if (r.every_minutes)
-        out << "While it stays plugged in, the radio is set again " << every_text(r.every_minutes) << ".\n";
+        out << say(Text::WinSetAgain, {{"every", every_text(r.every_minutes)}}) << "\n";
     out.flush();
 
     // Asked to set it now whatever the clock says: done here, before the watcher starts.
@@ -367,7 +363,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         std::ostringstream set_err;
         const int set = system.set_now(radio_port(AutoSetRequest{AutoSetRequest::Watch, port}, listed.usb), true, set_err);
         if (!start_watcher(command))
-            report_failure(err, "the watcher could not be started now; it starts at your next log-on.");
+            report_failure(err, say(Text::WinWatcherNotStarted));
         if (set != 0)
             err << set_err.str() << std::flush;
         return set == 0 ? 0 : 1;
@@ -375,11 +371,11 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
     // The watcher sets the radio now if it is there: its first word is the answer.
     delete_value(STATE_KEY, L"LastResult");
     if (!start_watcher(command)) {
-        report_failure(err, "the watcher could not be started now; it starts at your next log-on.");
+        report_failure(err, say(Text::WinWatcherNotStarted));
         return 1;
     }
     if (listed.name.empty() && radio_port(AutoSetRequest{AutoSetRequest::Watch, port}, listed.usb).empty()) {
-        out << port << " is not there now: the radio is set as soon as it is plugged in." << std::endl;
+        out << say(Text::WinPortNotThereNow, {{"port", port}}) << std::endl;
         return 0;
     }
     std::string said;
@@ -388,7 +384,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         said = read_value(STATE_KEY, L"LastResult");
     }
     if (said.compare(0, SET_WORD.size(), SET_WORD) == 0) {
-        out << "The watcher " << said << "." << std::endl;
+        out << say(Text::WinWatcherSet, {{"when", said.substr(SET_WORD.size())}}) << std::endl;
         return 0;
     }
     if (said == as_sentence(left_to_window_text(port))) {
@@ -399,9 +395,7 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         said.erase(0, 12);
     while (!said.empty() && said.back() == '.')
         said.pop_back();
-    report_failure(err, "the radio's clock was not set now: " +
-                            (said.empty() ? std::string("the watcher gave no word") : said) +
-                            "; the watcher stays, and tries again while the radio is there.");
+    report_failure(err, say(Text::WinNotSetNow, {{"reason", said.empty() ? say(Text::WinNoWord) : said}}));
     return 1;
 }
 
@@ -410,7 +404,7 @@ int turn_off(std::ostream& out, std::ostream& err)
     const std::string entry = read_value(RUN_KEY, RUN_VALUE);
     const bool was_running = watcher_running();
     if (!delete_value(RUN_KEY, RUN_VALUE)) {
-        report_failure(err, std::string("the entry in ") + RUN_KEY_SHOWN + " could not be removed: nothing changed.");
+        report_failure(err, say(Text::WinEntryNotRemoved, {{"key", RUN_KEY_SHOWN}}));
         return 1;
     }
     const bool ended = end_watcher();
@@ -420,17 +414,16 @@ int turn_off(std::ostream& out, std::ostream& err)
         RegCloseKey(k);
     }
     if (entry.empty() && !was_running) {
-        out << "No watcher is registered for this user: nothing changed." << std::endl;
+        out << say(Text::WinNoWatcher) << std::endl;
         return 0;
     }
     if (!entry.empty())
-        out << "Removed the entry in " << RUN_KEY_SHOWN << ": " << printable(entry) << "\n";
-    if (was_running)
-        out << (ended ? "The watcher has ended.\n" : "");
+        out << say(Text::WinRemoved, {{"key", RUN_KEY_SHOWN}, {"entry", printable(entry)}}) << "\n";
+    if (was_running && ended)
+        out << say(Text::WinWatcherEnded) << "\n";
     out.flush();
     if (!ended) {
-        report_failure(err, "the watcher did not end within " + std::to_string(END_MS / 1000) +
-                                " seconds: end zorvsetime.exe in Task Manager.");
+        report_failure(err, say(Text::WinWatcherDidNotEndOff, {{"seconds", std::to_string(END_MS / 1000)}}));
         return 1;
     }
     return 0;
@@ -441,26 +434,22 @@ int status(std::ostream& out)
     const std::string entry = read_value(RUN_KEY, RUN_VALUE);
     const bool running = watcher_running();
     if (entry.empty())
-        out << "No watcher is registered for this user: zorvsetime --auto-set on --port COM5 registers one.\n";
+        out << say(Text::WinNoWatcherHint) << "\n";
     else
-        out << "Registered for this user in " << RUN_KEY_SHOWN << ": " << printable(entry) << "\n";
+        out << say(Text::WinRegisteredEntry, {{"key", RUN_KEY_SHOWN}, {"entry", printable(entry)}}) << "\n";
     const std::string program = entry_program(entry);
     if (!entry.empty() && !file_exists(program))
-        out << "The registered program " << printable(program)
-            << " is no longer there (moved, or removed without its uninstaller), so nothing runs at log-on: "
-               "zorvsetime --auto-set off removes the entry, --auto-set on registers this copy.\n";
-    out << (running ? "The watcher is running now.\n"
-                    : entry.empty() ? "No watcher is running.\n"
-                                    : "The watcher is not running now: it starts at the next log-on, or at once "
-                                      "with zorvsetime --auto-set on.\n");
+        out << say(Text::WinProgramGone, {{"program", printable(program)}}) << "\n";
+    out << say(running ? Text::WinWatcherRunning : entry.empty() ? Text::WinNoWatcherRunning : Text::WinWatcherNotRunning)
+        << "\n";
     const std::string last = read_value(STATE_KEY, L"LastSet"), result = read_value(STATE_KEY, L"LastResult");
     if (!last.empty())
-        out << "It last set the radio at " << printable(last) << ".\n";
+        out << say(Text::WinLastSet, {{"when", printable(last)}}) << "\n";
     else if (!entry.empty())
-        out << "It has not set the radio yet.\n";
+        out << say(Text::WinNotSetYet) << "\n";
     if (!result.empty() && result.compare(0, SET_WORD.size(), SET_WORD) != 0)
-        out << "Its last try: " << printable(result) << "\n";
-    out << clock_health_text(platform::clock_health()) << "." << std::endl;
+        out << say(Text::WinLastTry, {{"result", printable(result)}}) << "\n";
+    out << say(Text::ClockLine, {{"clock", clock_health_text(platform::clock_health())}}) << std::endl;
     return 0;
 }
 
@@ -535,6 +524,6 @@ AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& plac
 {
     // The user's own watcher registration is the record, as --auto-set status reads it.
     if (port.empty() || port == "NONE")
-        return {AutoSetChoice::Unknown, "no port is chosen"};
+        return {AutoSetChoice::Unknown, say(Text::NoPortIsChosen)};
     return {auto_set_chosen(port, places) ? AutoSetChoice::Chosen : AutoSetChoice::NotChosen, ""};
 }

@@ -6,9 +6,10 @@
 #include "cli/machine_path.h"
 
 #include "radio/messages.h"
+#include "text/catalogue.h"
 
 int machine_path(bool, std::ostream&, std::ostream& err)
 {
-    report_failure(err, "--machine-path is for the Windows installer: on Linux the package puts zorvsetime in /usr/bin.");
+    report_failure(err, say(Text::MachinePathNotHere));
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "radio/messages.h"
+#include "text/catalogue.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string system_error(LONG code)
     LocalFree(text);
     while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L'.' || w.back() == L' '))
         w.pop_back();
-    return w.empty() ? "error " + std::to_string(code) : narrow(w);
+    return w.empty() ? say(Text::SystemErrorNumber, {{"code", std::to_string(code)}}) : narrow(w);
 }
 
 // The folder this program was started from, without its last backslash.
@@ -54,14 +55,13 @@ int machine_path(bool add, std::ostream& out, std::ostream& err)
 {
     const std::wstring folder = own_folder();
     if (folder.empty()) {
-        report_failure(err, "this program cannot tell which folder it is in, so PATH is left as it is.");
+        report_failure(err, say(Text::MachinePathNoFolder));
         return 1;
     }
     HKEY key;
     LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, ENVIRONMENT_KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key);
     if (rc != ERROR_SUCCESS) {
-        report_failure(err, "the system's PATH cannot be changed (" + system_error(rc) +
-                                "): run this from an administrator's prompt, as the installer does.");
+        report_failure(err, say(Text::MachinePathCannotOpen, {{"reason", system_error(rc)}}));
         return 1;
     }
     struct Close {
@@ -75,7 +75,7 @@ int machine_path(bool add, std::ostream& out, std::ostream& err)
     rc = RegQueryValueExW(key, L"Path", nullptr, &type, nullptr, &size);
     if (rc == ERROR_SUCCESS) {
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
-            report_failure(err, "the system's PATH is not text in the registry, so it is left as it is.");
+            report_failure(err, say(Text::MachinePathNotText));
             return 1;
         }
         std::vector<wchar_t> buf(size / sizeof(wchar_t) + 1, L'\0');
@@ -90,20 +90,21 @@ int machine_path(bool add, std::ostream& out, std::ostream& err)
         rc = ERROR_SUCCESS;
     }
     if (rc != ERROR_SUCCESS) {
-        report_failure(err, "the system's PATH cannot be read (" + system_error(rc) + "), so it is left as it is.");
+        report_failure(err, say(Text::MachinePathCannotRead, {{"reason", system_error(rc)}}));
         return 1;
     }
 
     const std::wstring changed = add ? path_with(path, folder) : path_without(path, folder);
     if (changed == path) {
-        out << "PATH " << (add ? "holds " : "does not hold ") << narrow(folder) << " already" << std::endl;
+        out << say(add ? Text::MachinePathHoldsAlready : Text::MachinePathLacksAlready, {{"folder", narrow(folder)}})
+            << std::endl;
         return 0;
     }
     std::wstring data = changed + std::wstring(nulls, L'\0');
     rc = RegSetValueExW(key, L"Path", 0, type, reinterpret_cast<const BYTE*>(data.data()),
                         DWORD(data.size() * sizeof(wchar_t)));
     if (rc != ERROR_SUCCESS) {
-        report_failure(err, "the system's PATH cannot be changed (" + system_error(rc) + "), so it is left as it is.");
+        report_failure(err, say(Text::MachinePathCannotChange, {{"reason", system_error(rc)}}));
         return 1;
     }
     // Explorer and the programs it starts from now on read the new PATH; a window that does
@@ -111,7 +112,6 @@ int machine_path(bool add, std::ostream& out, std::ostream& err)
     DWORD_PTR ignored;
     SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
                         SMTO_ABORTIFHUNG, 5000, &ignored);
-    out << (add ? "added " : "removed ") << narrow(folder) << (add ? " to" : " from") << " the system's PATH"
-        << std::endl;
+    out << say(add ? Text::MachinePathAdded : Text::MachinePathRemoved, {{"folder", narrow(folder)}}) << std::endl;
     return 0;
 }

@@ -8,7 +8,9 @@
 
 #include "cli/command_line.h"
 #include "platform/platform.h"
+#include "radio/messages.h"
 #include "serial/comport.h"
+#include "text/catalogue.h"
 
 int main(int argc, char** argv)
 {
@@ -16,8 +18,7 @@ int main(int argc, char** argv)
     platform::open_standard_streams();
     comport::give_ports_back_on_interrupt();
     if (argc < 2) {
-        std::cerr << "zorvsetime: this build has no window; set the radio with zorvsetime --set-time --port "
-                  << platform::EXAMPLE_PORT << " (zorvsetime --help lists the options).\n";
+        report_failure(std::cerr, say(Text::NoWindowInThisBuild, {{"port", platform::EXAMPLE_PORT}}));
         return 2;
     }
     return command_line(argc, argv, std::cout, std::cerr, nullptr);

@@ -602,6 +602,109 @@ constexpr Entry CATALOGUE[] = {
     {Text::PortDeniedAskAdministrator, false,
      /* xgettext:python-brace-format */
      N_("Permission denied for {port}: ask the computer's administrator for access to it.")},
+
+
+    // --machine-path, the Windows installer's own option, and a build without the window.
+    {Text::NoWindowInThisBuild, false,
+     /* xgettext:python-brace-format */
+     N_("this build has no window; set the radio with zorvsetime --set-time --port {port} (zorvsetime --help lists the "
+        "options).")},
+    {Text::MachinePathNotHere, false,
+     N_("--machine-path is for the Windows installer: on Linux the package puts zorvsetime in /usr/bin.")},
+    {Text::MachinePathNoFolder, false, N_("this program cannot tell which folder it is in, so PATH is left as it is.")},
+    // {reason} is the system's own words.
+    {Text::MachinePathCannotOpen, false,
+     /* xgettext:python-brace-format */
+     N_("the system's PATH cannot be changed ({reason}): run this from an administrator's prompt, as the installer "
+        "does.")},
+    {Text::MachinePathNotText, false, N_("the system's PATH is not text in the registry, so it is left as it is.")},
+    /* xgettext:python-brace-format */
+    {Text::MachinePathCannotRead, false, N_("the system's PATH cannot be read ({reason}), so it is left as it is.")},
+    {Text::MachinePathCannotChange, false,
+     /* xgettext:python-brace-format */
+     N_("the system's PATH cannot be changed ({reason}), so it is left as it is.")},
+    /* xgettext:python-brace-format */
+    {Text::MachinePathHoldsAlready, false, N_("PATH holds {folder} already")},
+    /* xgettext:python-brace-format */
+    {Text::MachinePathLacksAlready, false, N_("PATH does not hold {folder} already")},
+    /* xgettext:python-brace-format */
+    {Text::MachinePathAdded, false, N_("added {folder} to the system's PATH")},
+    /* xgettext:python-brace-format */
+    {Text::MachinePathRemoved, false, N_("removed {folder} from the system's PATH")},
+    // A system error that has no words of its own.
+    /* xgettext:python-brace-format */
+    {Text::SystemErrorNumber, false, N_("error {code}")},
+
+
+    // --auto-set on Windows: the watcher for the user. {key} is the registry key the entry is in.
+    {Text::WinPortNotCom, false,
+     /* xgettext:python-brace-format */
+     N_("--auto-set on takes the radio's COM port on Windows, not {port}: name it with --port COM5 (zorvsetime "
+        "--list-ports lists them).")},
+    {Text::WinProgramMissing, false,
+     /* xgettext:python-brace-format */
+     N_("the windowed program {program} that the watcher runs as is missing: install zorvsetime again, then try again.")},
+    {Text::WinWatcherDidNotEnd, false,
+     /* xgettext:python-brace-format */
+     N_("the watcher that runs now did not end within {seconds} seconds: end zorvsetime.exe in Task Manager, then try "
+        "again.")},
+    {Text::WinRunNotWritten, false,
+     /* xgettext:python-brace-format */
+     N_("the entry could not be written to {key}: check that you may change your own settings, then try again.")},
+    /* xgettext:python-brace-format */
+    {Text::WinRegistered, false, N_("Registered for this user in {key} (\"zorvsetime\"): {command}")},
+    {Text::WinKnownBySerial, false,
+     /* xgettext:python-brace-format */
+     N_("The radio is known by its adapter's serial number {serial} (USB {vendor}:{product}), whichever COM port it "
+        "gets.")},
+    /* xgettext:python-brace-format */
+    {Text::WinKnownByNameAbsent, false, N_("The radio is known by its port's name {port} (it is not there now).")},
+    {Text::WinKnownByName, false,
+     /* xgettext:python-brace-format */
+     N_("The radio is known by its port's name {port} (its adapter has no serial number of its own: keep it in the "
+        "same USB socket).")},
+    // {every} is "every minute" or "every 5 minutes".
+    /* xgettext:python-brace-format */
+    {Text::WinSetAgain, false, N_("While it stays plugged in, the radio is set again {every}.")},
+    {Text::WinWatcherNotStarted, false, N_("the watcher could not be started now; it starts at your next log-on.")},
+    /* xgettext:python-brace-format */
+    {Text::WinPortNotThereNow, false, N_("{port} is not there now: the radio is set as soon as it is plugged in.")},
+    // {when} is "2026-12-18 06:02:06 UTC on COM7".
+    /* xgettext:python-brace-format */
+    {Text::WinWatcherSet, false, N_("The watcher set the radio at {when}.")},
+    {Text::WinNotSetNow, false,
+     /* xgettext:python-brace-format */
+     N_("the radio's clock was not set now: {reason}; the watcher stays, and tries again while the radio is there.")},
+    {Text::WinNoWord, false, N_("the watcher gave no word")},
+    /* xgettext:python-brace-format */
+    {Text::WinEntryNotRemoved, false, N_("the entry in {key} could not be removed: nothing changed.")},
+    {Text::WinNoWatcher, false, N_("No watcher is registered for this user: nothing changed.")},
+    /* xgettext:python-brace-format */
+    {Text::WinRemoved, false, N_("Removed the entry in {key}: {entry}")},
+    {Text::WinWatcherEnded, false, N_("The watcher has ended.")},
+    {Text::WinWatcherDidNotEndOff, false,
+     /* xgettext:python-brace-format */
+     N_("the watcher did not end within {seconds} seconds: end zorvsetime.exe in Task Manager.")},
+    {Text::WinNoWatcherHint, false,
+     N_("No watcher is registered for this user: zorvsetime --auto-set on --port COM5 registers one.")},
+    /* xgettext:python-brace-format */
+    {Text::WinRegisteredEntry, false, N_("Registered for this user in {key}: {entry}")},
+    {Text::WinProgramGone, false,
+     /* xgettext:python-brace-format */
+     N_("The registered program {program} is no longer there (moved, or removed without its uninstaller), so nothing "
+        "runs at log-on: zorvsetime --auto-set off removes the entry, --auto-set on registers this copy.")},
+    {Text::WinWatcherRunning, false, N_("The watcher is running now.")},
+    {Text::WinNoWatcherRunning, false, N_("No watcher is running.")},
+    {Text::WinWatcherNotRunning, false,
+     N_("The watcher is not running now: it starts at the next log-on, or at once with zorvsetime --auto-set on.")},
+    /* xgettext:python-brace-format */
+    {Text::WinLastSet, false, N_("It last set the radio at {when}.")},
+    {Text::WinNotSetYet, false, N_("It has not set the radio yet.")},
+    /* xgettext:python-brace-format */
+    {Text::WinLastTry, false, N_("Its last try: {result}")},
+    // {clock} is one of the system clock's states.
+    /* xgettext:python-brace-format */
+    {Text::ClockLine, false, N_("{clock}.")},
 };
 
 constexpr bool in_order()
