@@ -66,7 +66,8 @@ class CommandLineDevicesTest(unittest.TestCase):
     def test_what_another_user_plants_among_the_marks_stops_no_set(self):
         """Another user (nobody, and one more) plants a held lock, a plain file, a FIFO and a link
         under the names of the port's marks, in the program's own /dev/shm: the run still sets
-        the radio, in bounded time, and says each planting is not this program's."""
+        the radio, in bounded time, and says each planting is not this program's; --list-ports
+        still lists the port."""
         if os.geteuid() != 0:
             self.skipTest("planting as another user takes root")
         radio = self.radio()
@@ -94,6 +95,12 @@ class CommandLineDevicesTest(unittest.TestCase):
         for kind in ("window.plain", "set-time.fifo", "window.link", "set-time.lock", "window.other"):
             self.assertTrue(any(line.startswith("zorvsetime: a mark at /dev/shm/zorvsetime-port-") and
                                 line.split(" is not")[0].endswith(kind) for line in ignored), (kind, err))
+
+        # --list-ports beside the same plantings: no hang, and the port is listed as free.
+        status, out, err, seconds = run_zorvsetime(["--list-ports"], self.home.path, {RADIO_PORT_NAME: radio.path},
+                                                   program=["sh", "-c", plant, "sh", os.path.join(BIN, "zorvsetime")])
+        self.assertEqual((status, out.split("\t")[0].strip()), (0, RADIO_PORT), err)
+        self.assertLess(seconds, 15, "nothing held the listing up")
 
     def test_set_time_without_port_uses_the_saved_one_and_leaves_the_settings_alone(self):
         radio = self.radio()
