@@ -13,6 +13,7 @@
 #include "app/ubitx_ui.h"
 #include "app/window_controller.h"
 #include "cli/command_line.h"
+#include "platform/language.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/ubitx_comm.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     // interrupt gives the port back as it was.
     platform::open_standard_streams();
     comport::give_ports_back_on_interrupt();
+    platform::use_users_language();
 
     // Any option means the command line: no window, and no display needed.
     if (argc > 1)
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
     Fl::screen_count(); // opens the display to count its screens
     Fl::fatal = fatal;
     identify_windows();
+    translate_dialog_buttons();
 
     // Without the data folder there is nowhere to keep the settings: the program ends at once.
     if (!check_homedir()) {

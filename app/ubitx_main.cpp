@@ -9,6 +9,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_RGB_Image.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/fl_utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +23,7 @@
 #include "app/ubitx_ui.h"
 #include "app/window_controller.h"
 #include "app/window_icons.h"
+#include "platform/language.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "radio/port_scan.h"
@@ -195,29 +198,99 @@ void Show_Notice(const std::string& text, Notice how)
         Fl::add_timeout(NOTICE_HIDE_MS / 1000.0, notice_expired);
 }
 
-// The text in lines of at most about `columns` characters, broken at spaces: the toolkit's
-// message window is as wide as its longest line.
-static std::string wrapped(const std::string& text, size_t columns)
+// Where a line may break in `text` before the character at `at` (after `prev`): at a space,
+// which the break takes, or between two characters of a script written without spaces
+// (Chinese, Japanese), except before a closing mark or after an opening one.
+static bool is_wide(unsigned c)
 {
-    std::string out = text;
-    size_t line_start = 0, last_space = std::string::npos;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == ' ')
-            last_space = i;
-        if (i - line_start >= columns && last_space != std::string::npos && last_space > line_start) {
-            out[last_space] = '\n';
-            line_start = last_space + 1;
-            last_space = std::string::npos;
+    return (c >= 0x2e80 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xff00 && c <= 0xffef);
+}
+static bool never_starts_line(unsigned c)
+{
+    static const char32_t closing[] = U"\u3001\u3002\uff0c\uff0e\uff1a\uff1b\uff1f\uff01\uff09\u300d\u300f"
+                                      U"\u3011\u3015\u3009\u300b\u30fc\u2026\u30fb)]}.,:;!?";
+    for (const char32_t* p = closing; *p; ++p)
+        if (*p == c)
+            return true;
+    return false;
+}
+static bool never_ends_line(unsigned c)
+{
+    static const char32_t opening[] = U"\uff08\u300c\u300e\u3010\u3014\u3008\u300a([{";
+    for (const char32_t* p = opening; *p; ++p)
+        if (*p == c)
+            return true;
+    return false;
+}
+
+// One paragraph (no line break in it) in lines of at most `width` pixels.
+static std::string wrapped_paragraph(const std::string& text, int width)
+{
+    const char* const s = text.c_str();
+    const char* const end = s + text.size();
+    std::string out;
+    size_t line = 0;                      // where the line being filled begins
+    size_t can_break = std::string::npos; // the last place it may break, after `line`
+    unsigned prev = ' ';
+    for (size_t at = 0; at < text.size();) {
+        int len = 1;
+        const unsigned c = fl_utf8decode(s + at, end, &len);
+        if (len < 1)
+            len = 1;
+        if (c == ' ') {
+            can_break = at; // a space may stand past the edge: the break takes it
+        } else {
+            if (at > line && prev != ' ' && (is_wide(c) || is_wide(prev)) && !never_starts_line(c) &&
+                !never_ends_line(prev))
+                can_break = at;
+            if (fl_width(s + line, int(at + size_t(len) - line)) > width && at > line) {
+                const bool at_space = can_break != std::string::npos && can_break > line;
+                size_t cut = at_space ? can_break : at; // a word longer than the line is cut
+                out.append(s + line, cut - line);
+                out += '\n';
+                while (cut < text.size() && s[cut] == ' ')
+                    ++cut;
+                line = cut;
+                can_break = std::string::npos;
+                continue; // the same character again, on the new line
+            }
         }
+        prev = c;
+        at += size_t(len);
     }
+    out.append(s + line, text.size() - line);
     return out;
+}
+
+std::string wrapped(const std::string& text, int width)
+{
+    std::string out;
+    for (size_t start = 0;;) {
+        const size_t nl = text.find('\n', start);
+        out += wrapped_paragraph(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start), width);
+        if (nl == std::string::npos)
+            return out;
+        out += '\n';
+        start = nl + 1;
+    }
+}
+
+void translate_dialog_buttons()
+{
+    fl_ok = platform::translated("dialog button", "OK");
+    fl_cancel = platform::translated("dialog button", "Cancel");
+    fl_yes = platform::translated("dialog button", "Yes");
+    fl_no = platform::translated("dialog button", "No");
+    fl_close = platform::translated("dialog button", "Close");
 }
 
 void Show_Failure(const std::string& why)
 {
     report_failure(std::cerr, why);
     fl_message_title(label(Text::FailureTitle));
-    fl_alert("%s", label_text(wrapped(as_sentence(why), 60)).c_str());
+    // The toolkit's message window is as wide as its longest line: about 60 English letters.
+    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    fl_alert("%s", label_text(wrapped(as_sentence(why), FAILURE_LINE_PX)).c_str());
 }
 
 void Information_Dismiss_Button_CB()

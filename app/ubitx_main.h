@@ -84,6 +84,15 @@ void Show_Notice(const std::string& text, Notice how);
 // A failure that ends the program: its line on standard error, and a message window that
 // waits until the user closes it.
 void Show_Failure(const std::string& why);
+// The width of the failure window's lines, in pixels of the toolkit's message font: about
+// 60 English letters.
+constexpr int FAILURE_LINE_PX = 420;
+// `text` in lines at most `width` pixels wide in the current font (fl_font), measured per
+// UTF-8 character: broken at spaces, between the characters of scripts written without
+// them, and inside a word longer than a line. Its own line breaks stay.
+std::string wrapped(const std::string& text, int width);
+// The toolkit's own dialog buttons (OK, Cancel, Yes, No, Close) in the user's language.
+void translate_dialog_buttons();
 // Hides the information window.
 void Information_Dismiss_Button_CB();
 // Shows the colour window (nothing calls it).

@@ -4,6 +4,7 @@
 #include "app/ubitx_ui.h"
 
 #include <FL/Fl.H>
+#include <FL/fl_draw.H>
 #include <FL/fl_show_colormap.H>
 
 #include "app/main_menu.h"
@@ -84,7 +85,43 @@ public:
     }
 };
 
+// A box whose label is wrapped by its width in pixels, per character (the toolkit's own wrap
+// breaks only at spaces, so a Japanese line would run off), and made smaller where a longer
+// language needs more lines than the box has.
+class Fitted_Label_Box : public Fl_Box {
+public:
+    using Fl_Box::Fl_Box;
+
+    void draw() override
+    {
+        draw_box();
+        if (!label() || !*label())
+            return;
+        const Label_Fit fit = fit_label(*this);
+        fl_font(labelfont(), fit.size);
+        fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+        fl_draw(fit.lines.c_str(), x() + Fl::box_dx(box()) + 3, y() + Fl::box_dy(box()), fit.width, fit.height,
+                Fl_Align(FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP));
+    }
+};
+
 } // namespace
+
+Label_Fit fit_label(const Fl_Widget& box)
+{
+    // The inside of the box as the toolkit draws a label there: 3 pixels in from each side.
+    Label_Fit fit{box.labelsize(), "", box.w() - Fl::box_dw(box.box()) - 6, box.h() - Fl::box_dh(box.box())};
+    const std::string text = box.label() ? box.label() : "";
+    for (;; --fit.size) {
+        fl_font(box.labelfont(), fit.size);
+        fit.lines = wrapped(text, fit.width);
+        int lines = 1;
+        for (char c : fit.lines)
+            lines += c == '\n';
+        if (lines * fl_height() <= fit.height || fit.size <= LABEL_FIT_MIN_SIZE)
+            return fit;
+    }
+}
 
 static void cb_Set_Time_Button(Fl_Button*, void*)
 {
@@ -209,7 +246,7 @@ Fl_Double_Window* make_comms_dialog()
     sel_comm_porta->hide();
 
     // Why the radio may be missing from the list, or what the chosen port is.
-    port_explanation = new Fl_Box(10, 36, 335, 56);
+    port_explanation = new Fitted_Label_Box(10, 36, 335, 56);
     port_explanation->labelsize(12);
     port_explanation->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_WRAP | FL_ALIGN_CLIP);
 

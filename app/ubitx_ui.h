@@ -11,6 +11,8 @@
 #include <FL/Fl_Output.H>
 #include <FL/Fl_Text_Display.H>
 
+#include <string>
+
 #include "widgets/combo.h"
 
 extern Fl_Double_Window* uBITX_Remote_Control;
@@ -32,6 +34,17 @@ extern Fl_Button* btn_close_comms_dialog;
 
 // The key that opens the port window from the main window, as a right-click there does.
 constexpr int PORT_WINDOW_KEY = 'p';
+
+// How the port window's explanation draws its label in a box of a fixed size: wrapped to the
+// box's inner width at the largest size from its label size down to LABEL_FIT_MIN_SIZE whose
+// lines fit its height (at the smallest, what does not fit is cut off at the box's edge).
+constexpr int LABEL_FIT_MIN_SIZE = 8;
+struct Label_Fit {
+    int size;          // the font size drawn
+    std::string lines; // the label with its line breaks
+    int width, height; // the space inside the box the lines must fit, in pixels
+};
+Label_Fit fit_label(const Fl_Widget& box);
 
 Fl_Double_Window* make_main_dialog();
 Fl_Double_Window* make_info_dialog();

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "cli/command_line.h"
+#include "platform/language.h"
 #include "platform/platform.h"
 #include "radio/messages.h"
 #include "serial/comport.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     // Before anything is opened: an interrupt gives the port back as it was.
     platform::open_standard_streams();
     comport::give_ports_back_on_interrupt();
+    platform::use_users_language();
     if (argc < 2) {
         report_failure(std::cerr, say(Text::NoWindowInThisBuild, {{"port", platform::EXAMPLE_PORT}}));
         return 2;

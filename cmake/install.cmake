@@ -6,11 +6,17 @@
 include(GNUInstallDirs)
 
 install(TARGETS zorvsetime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES data/zorvsetime.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# With the translations, the desktop entry, the metainfo and the polkit action carry every
+# language's texts (po/CMakeLists.txt merges them into the build's data/).
+set(zorv_data ${PROJECT_SOURCE_DIR}/data)
+if(ZORV_NLS)
+  set(zorv_data ${CMAKE_BINARY_DIR}/data)
+endif()
+install(FILES ${zorv_data}/zorvsetime.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Software centres find the metadata under its component id.
 file(STRINGS data/zorvsetime.metainfo.xml zorv_appstream_id REGEX "<id>.*</id>")
 string(REGEX REPLACE ".*<id>(.*)</id>.*" "\\1" zorv_appstream_id "${zorv_appstream_id}")
-install(FILES data/zorvsetime.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+install(FILES ${zorv_data}/zorvsetime.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME ${zorv_appstream_id}.metainfo.xml)
 install(FILES data/zorvsetime.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 24 32 48 64 128 256)
@@ -62,5 +68,10 @@ install(FILES ${CMAKE_BINARY_DIR}/systemd/zorvsetime-set-time@.service DESTINATI
 # whatever follows (on or off, the port). polkit drops a file with a comment outside its root
 # element, so the file has none (.reuse/dep5 gives its licence).
 configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+# The same with the program's path, for the translations to be merged into.
+configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy.in @ONLY)
+set(zorv_policy ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy)
+if(ZORV_NLS)
+  set(zorv_policy ${CMAKE_BINARY_DIR}/data/invalid.example.zorvsetime.policy)
+endif()
+install(FILES ${zorv_policy} DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

@@ -1,0 +1,59 @@
+// SPDX-FileCopyrightText: 2026 The zorvsetime developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "platform/language.h"
+
+#include <windows.h>
+
+#include <clocale>
+#include <string>
+
+#ifdef ZORV_NLS
+#include <libintl.h>
+#endif
+
+namespace platform {
+
+std::string locale_folder()
+{
+    // The installer and the zip put the catalogues in locale\ beside the programs.
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2)
+        return "locale";
+    std::wstring folder(path, n);
+    const size_t slash = folder.find_last_of(L"\\/");
+    folder = folder.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"locale";
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(bytes > 0 ? size_t(bytes) : 0, '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
+    if (!utf8.empty())
+        utf8.pop_back(); // the terminator
+    return utf8;
+}
+
+void use_users_language(const std::string& folder)
+{
+    // The console shows what the program writes, UTF-8 in every language.
+    SetConsoleOutputCP(CP_UTF8);
+#ifdef ZORV_NLS
+    // libintl reads the user's UI languages itself (and LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+    // where they are set). The C runtime's own categories stay as they are: times and numbers
+    // keep their C form, and the catalogue is asked for UTF-8, which the window draws.
+    setlocale(LC_MESSAGES, "");
+    const std::string where = folder.empty() ? locale_folder() : folder;
+    // libintl on Windows takes a folder in the ANSI code page; the wide call takes any name.
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, where.c_str(), -1, nullptr, 0);
+    std::wstring wide(chars > 0 ? size_t(chars) : 0, L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, where.c_str(), -1, &wide[0], chars);
+    wbindtextdomain(TEXT_DOMAIN, wide.c_str());
+    bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+    textdomain(TEXT_DOMAIN);
+#else
+    (void)folder;
+#endif
+}
+
+} // namespace platform

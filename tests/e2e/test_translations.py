@@ -1,0 +1,101 @@
+# SPDX-FileCopyrightText: 2026 The zorvsetime developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
+"""The translations: every shipped language has every text of the code, translated and not
+fuzzy; keeps each placeholder, option name and glossary word; and the build refuses a
+translation whose placeholders differ from the English."""
+import os
+import re
+import runpy
+import subprocess
+import tempfile
+import unittest
+
+TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+PO = os.path.join(TOP, "po")
+entries = runpy.run_path(os.path.join(TOP, "tools", "pseudo-po"))["entries"]
+
+
+def languages():
+    with open(os.path.join(PO, "LINGUAS"), encoding="utf-8") as f:
+        return [line.strip() for line in f if line.strip() and not line.startswith("#")]
+
+
+def read_po(path):
+    """(flags, msgctxt, msgid, msgstr) for each entry but the header."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.readlines()
+    found = []
+    for comments, fields in entries(lines):
+        if fields.get("msgid", "") == "":
+            continue
+        flags = {flag.strip() for c in comments if c.startswith("#,") for flag in c[2:].split(",")}
+        found.append((flags, fields.get("msgctxt"), fields["msgid"], fields.get("msgstr", "")))
+    return found
+
+
+def glossary():
+    with open(os.path.join(PO, "GLOSSARY.md"), encoding="utf-8") as f:
+        return re.findall(r"^\| `([^`]+)` \|", f.read(), re.M)
+
+
+def kept_words(english):
+    """What a translation of `english` must keep: its glossary words, placeholders and options."""
+    words = [w for w in glossary() if re.search(r"(?<![A-Za-z])" + re.escape(w) + r"(?![a-z])", english)]
+    return words + re.findall(r"\{[a-z_]+\}", english) + re.findall(r"(?<![\w-])--[a-z][a-z-]*", english)
+
+
+class TranslationsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.template = os.path.join(cls.tmp.name, "zorvsetime.pot")
+        subprocess.run(["sh", os.path.join(TOP, "tools", "update-po"), "--template", cls.template], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_every_language_has_every_text_translated(self):
+        self.assertTrue(read_po(self.template), "the template has no texts")
+        for lang in languages():
+            with self.subTest(lang=lang):
+                # msgcmp counts an untranslated or fuzzy entry as missing.
+                done = subprocess.run(["msgcmp", os.path.join(PO, lang + ".po"), self.template],
+                                      capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+
+    def test_the_template_in_the_tree_is_the_code_s(self):
+        with open(self.template, encoding="utf-8") as made, \
+                open(os.path.join(PO, "zorvsetime.pot"), encoding="utf-8") as kept:
+            self.assertEqual(kept.read(), made.read(), "po/zorvsetime.pot is stale: run tools/update-po")
+
+    def test_each_text_with_placeholders_is_checked_by_msgfmt(self):
+        for flags, _, english, _ in read_po(self.template):
+            if re.search(r"\{[a-z_]+\}", english):
+                self.assertIn("python-brace-format", flags, english)
+
+    def test_translations_keep_glossary_words_placeholders_and_options(self):
+        self.assertIn("CAT", glossary())
+        for lang in languages():
+            for _, context, english, translation in read_po(os.path.join(PO, lang + ".po")):
+                for word in kept_words(english):
+                    with self.subTest(lang=lang, word=word):
+                        self.assertIn(word, translation, "%s: %r" % (lang, english))
+
+    def test_the_build_refuses_changed_placeholders(self):
+        # msgfmt --check, as the build runs it, on one entry the way the catalogue marks it.
+        cases = [("{port} ist weg.", True), ("{anschluss} ist weg.", False), ("Er ist weg.", False),
+                 ("{port} ist weg, {port}.", True)]
+        for translation, accepted in cases:
+            with self.subTest(translation=translation):
+                po = os.path.join(self.tmp.name, "xx.po")
+                with open(po, "w", encoding="utf-8") as f:
+                    f.write('msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+                            '#, python-brace-format\nmsgid "{port} went away."\nmsgstr "%s"\n' % translation)
+                done = subprocess.run(["msgfmt", "--check", "-o", os.devnull, po], capture_output=True, text=True)
+                self.assertEqual(done.returncode == 0, accepted, done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
