@@ -98,6 +98,17 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL 
 !macro DELETE_FILE NAME
   Delete "$INSTDIR\${NAME}"
 !macroend
+; The translations, one catalogue a language (tools/windows-dist lists them): locale\LL\LC_MESSAGES.
+!include "${CATALOGUES}"
+!macro INSTALL_CATALOGUE LANG
+  SetOutPath "$INSTDIR\locale\${LANG}\LC_MESSAGES"
+  File "${FILES}\locale\${LANG}\LC_MESSAGES\zorvsetime.mo"
+!macroend
+!macro DELETE_CATALOGUE LANG
+  Delete "$INSTDIR\locale\${LANG}\LC_MESSAGES\zorvsetime.mo"
+  RMDir "$INSTDIR\locale\${LANG}\LC_MESSAGES"
+  RMDir "$INSTDIR\locale\${LANG}"
+!macroend
 
 ; The folder's entry on the system's PATH, edited by the command line itself: the installer's
 ; strings would cut a PATH longer than 1,024 characters.
@@ -123,6 +134,7 @@ Section "${PRODUCT}" SEC_PROGRAM
     RMDir "$0"
   ${EndIf}
 
+  !insertmacro CATALOGUES INSTALL_CATALOGUE
   SetOutPath "$INSTDIR"
   !insertmacro PROGRAM_FILES INSTALL_FILE
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -196,6 +208,8 @@ Section "Uninstall"
   ${EndIf}
   Delete "${SHORTCUT}"
   !insertmacro PROGRAM_FILES DELETE_FILE
+  !insertmacro CATALOGUES DELETE_CATALOGUE
+  RMDir "$INSTDIR\locale"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: anything the user put there stays.
   RMDir "$INSTDIR"

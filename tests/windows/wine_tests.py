@@ -39,7 +39,7 @@ from wine import Wine, cover_serial_devices  # noqa: E402
 
 PRODUCT = "ZORV Set Time"
 INSTALL_DIR = "C:\\Program Files\\" + PRODUCT
-INSTALLED = ("zorvsetime.exe", "zorvsetime.com", "README.txt", "LICENSE.txt", "uninstall.exe")
+INSTALLED = ("zorvsetime.exe", "zorvsetime.com", "README.txt", "LICENSE.txt", "uninstall.exe", "locale")
 UNINSTALL_KEY = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 SHORTCUTS = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs"
 ENVIRONMENT_KEY = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
@@ -546,6 +546,9 @@ class Installed(unittest.TestCase):
 
     def test_what_the_installer_puts_where(self):
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(INSTALLED))
+        # A catalogue for each language of the build, where libintl looks for it.
+        for lang in ("de", "es", "fr", "ja"):
+            self.assertTrue(os.path.isfile(os.path.join(self.dir, "locale", lang, "LC_MESSAGES", "zorvsetime.mo")), lang)
         self.assertTrue(os.path.isfile(self.shortcut), "the Start-menu entry")
         with open(self.shortcut, "rb") as f:
             link = f.read()
