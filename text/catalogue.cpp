@@ -8,6 +8,8 @@
 
 #include "text/catalogue.h"
 
+#include "platform/language.h"
+
 namespace {
 
 constexpr Entry CATALOGUE[] = {
@@ -730,7 +732,10 @@ const char* label(Text id)
 
 std::string say(Text id, std::initializer_list<Fill> fills)
 {
-    const std::string english = catalogue_entry(id).english;
+    // In the user's language, but the fixed wording; the build has checked that a
+    // translation has the English placeholders.
+    const Entry& entry = catalogue_entry(id);
+    const std::string english = entry.fixed ? entry.english : platform::translated(entry.english);
     // One pass over the sentence, so that a fill holding "{port}" is never filled again.
     std::string text;
     size_t from = 0;
