@@ -38,7 +38,7 @@ constexpr int PORT_WINDOW_KEY = 'p';
 // How the port window's explanation draws its label in a box of a fixed size: wrapped to the
 // box's inner width at the largest size from its label size down to LABEL_FIT_MIN_SIZE whose
 // lines fit its height (at the smallest, what does not fit is cut off at the box's edge).
-constexpr int LABEL_FIT_MIN_SIZE = 8;
+constexpr int LABEL_FIT_MIN_SIZE = 7;
 struct Label_Fit {
     int size;          // the font size drawn
     std::string lines; // the label with its line breaks

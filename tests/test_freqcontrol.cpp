@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "tests/support/gui_env.h"
+#include "platform/language.h"
 #include "widgets/FreqControl.h"
 
 #include <FL/Fl.H>
@@ -586,6 +589,27 @@ TEST_P(TypedEntryTest, DisplayFollowsTypingAndEnterCommitsOnce)
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedEntryTest,
                          ::testing::Values(EntryCase{FL_Enter, false}, EntryCase{FL_KP_Enter, true}));
+
+// The program's messages follow the user's language, its numbers do not: under German,
+// where "14,070" is the number, a typed "14.070" is still 14.070 kHz.
+TEST_F(FreqControlTest, TypedDecimalPointHoldsInTheUsersLanguage)
+{
+    setenv("LANG", "de_DE.UTF-8", 1);
+    platform::use_users_language();
+    if (!setlocale(LC_MESSAGES, nullptr) || std::string(setlocale(LC_MESSAGES, nullptr)) != "de_DE.UTF-8") {
+        unsetenv("LANG");
+        if (getenv("CI"))
+            FAIL() << "de_DE.UTF-8 is not generated here: .ci/install-deps adds it";
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated here: .ci/install-deps adds it";
+    }
+    make("8.3");
+    fc->value(7074000);
+    type("14.070");
+    key(FL_Enter, 0, "\r");
+    EXPECT_EQ(fc->value(), 14070);
+    unsetenv("LANG");
+    setlocale(LC_ALL, "C");
+}
 
 TEST_F(FreqControlTest, EscapeRestoresTheValueWithoutNotice)
 {

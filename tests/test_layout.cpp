@@ -9,6 +9,8 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <clocale>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +18,9 @@
 
 #include "app/ubitx_main.h"
 #include "app/ubitx_ui.h"
+#include "platform/language.h"
+#include "tests/support/gui_env.h"
+#include "text/catalogue.h"
 
 namespace {
 
@@ -121,5 +126,82 @@ TEST(PortExplanation, ALongTranslationFitsTheFixedBox)
     port_explanation->copy_label(texts[0].c_str());
     EXPECT_EQ(fit_label(*port_explanation).size, size);
 }
+
+} // namespace
+
+namespace {
+
+// Every sentence of the catalogue, in every shipped language and the pseudo-language (each
+// letter accented, each text 40% longer), where the window shows sentences: the port window's
+// line, in its fixed box, and the information window's text.
+class EveryLanguage : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override
+    {
+        if (!setlocale(LC_MESSAGES, "C.UTF-8"))
+            GTEST_SKIP() << "no C.UTF-8 locale";
+        setenv("LANG", "C.UTF-8", 1);
+        setenv("LANGUAGE", GetParam(), 1);
+        platform::use_users_language();
+    }
+    void TearDown() override
+    {
+        unsetenv("LANGUAGE");
+        unsetenv("LANG");
+        setlocale(LC_ALL, "C");
+        platform::use_users_language();
+    }
+};
+
+std::string sample(Text id)
+{
+    return say(id, {{"port", "/dev/ttyUSB0"}, {"holders", "minicom (process 4242) and zorvsetime (process 17)"},
+                    {"advice", "add yourself to the group dialout"}, {"reason", "Input/output error"},
+                    {"name", "minicom"}, {"pid", "4242"}, {"list", "minicom (process 1)"}, {"item", "cu (process 2)"},
+                    {"answer_time", "2 seconds"}, {"late_ms", "50"}, {"tries", "3"}, {"n", "12"}, {"error_ms", "2"},
+                    {"source", "ntp.example.org"}, {"ago", "12 minutes"}, {"adapter", "QinHeng CH340 serial adapter"},
+                    {"module", "ch341"}, {"description", "FTDI FT232R USB UART"}, {"folder", "/home/operator/ubitx.files"},
+                    {"kept_as", "/home/operator/ubitx.files/ZORVSETIME.prefs.bad"},
+                    {"path", "/home/operator/ubitx.files"}, {"time", "2026-12-18 21:04:07"}, {"ms", "0.12"},
+                    {"connection", "Port /dev/ttyUSB0: the radio answered"}, {"clock", "System clock synchronised"}});
+}
+
+TEST_P(EveryLanguage, EverySentenceFitsThePortWindowAndTheInformationWindow)
+{
+    ASSERT_STRNE(platform::translated("dialog button", "Close"), "Close") << GetParam() << ": no catalogue";
+    std::unique_ptr<Fl_Double_Window> info(make_info_dialog());
+    std::unique_ptr<Fl_Double_Window> ports(make_comms_dialog());
+    // Measured as the port window draws, at the screen's scale (FLTK 1.4 scales fonts).
+    ports->show();
+    testsupport::run_for(0.2);
+    ports->make_current();
+    const Fl_Text_Display& area = *Information_Display_Area;
+    // The text area's inside, less its scroll bar's room, as it wraps there.
+    const int area_width = area.w() - Fl::box_dw(area.box()) - area.scrollbar_width() - 8;
+    const int area_height = area.h() - Fl::box_dh(area.box());
+    for (int i = 0; i < int(Text::Count); ++i) {
+        const Text id = Text(i);
+        if (catalogue_entry(id).fixed)
+            continue;
+        const std::string text = sample(id);
+        port_explanation->copy_label(text.c_str());
+        const Label_Fit fit = fit_label(*port_explanation);
+        fl_font(port_explanation->labelfont(), fit.size);
+        const auto lines = lines_of(fit.lines);
+        EXPECT_LE(int(lines.size()) * fl_height(), fit.height) << GetParam() << ": " << text;
+        for (const std::string& line : lines)
+            EXPECT_LE(fl_width(line.c_str(), int(line.size())), fit.width) << GetParam() << ": " << line;
+
+        fl_font(area.textfont(), area.textsize());
+        EXPECT_LE(int(lines_of(wrapped(text, area_width)).size()) * fl_height(), area_height)
+            << GetParam() << ": " << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, EveryLanguage, ::testing::Values("de", "es", "fr", "ja", "en@pseudo"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "en@pseudo" ? std::string("pseudo")
+                                                                             : std::string(info.param);
+                         });
 
 } // namespace
