@@ -16,14 +16,19 @@ namespace platform {
 
 std::string locale_folder()
 {
-    // The installer and the zip put the catalogues in locale\ beside the programs.
     wchar_t path[MAX_PATH * 2];
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
     if (n == 0 || n >= MAX_PATH * 2)
         return "locale";
     std::wstring folder(path, n);
     const size_t slash = folder.find_last_of(L"\\/");
-    folder = folder.substr(0, slash == std::wstring::npos ? 0 : slash + 1) + L"locale";
+    folder = folder.substr(0, slash == std::wstring::npos ? 0 : slash + 1);
+    // Installed or unpacked: locale\ beside the program; in the build: bin\..\share\locale.
+    const DWORD beside = GetFileAttributesW((folder + L"locale").c_str());
+    const DWORD built = GetFileAttributesW((folder + L"..\\share\\locale").c_str());
+    const bool in_build = beside == INVALID_FILE_ATTRIBUTES && built != INVALID_FILE_ATTRIBUTES &&
+                          (built & FILE_ATTRIBUTE_DIRECTORY);
+    folder += in_build ? L"..\\share\\locale" : L"locale";
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(bytes > 0 ? size_t(bytes) : 0, '\0');
     if (bytes > 0)

@@ -185,6 +185,23 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(len(err.splitlines()), 1, "one line says why")
         self.assertFalse(radios[SILENT].seen("set_clock"), "nothing is set on a radio that did not answer")
 
+    def test_a_refusal_in_the_users_language(self):
+        # Wine gives the user the UI language of the Unix locale it starts in. A batch file
+        # clears the Windows environment of the variables libintl would read first, so that the
+        # language comes from Windows' own setting, as on a German PC.
+        program = self.PROGRAM if "\\" in self.PROGRAM else wine.run(["winepath", "-w", self.PROGRAM])[1].strip()
+        lines = [f"set {name}=" for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG")]
+        with open(wine.drive_c("refuse.bat"), "w", newline="\r\n") as bat:
+            bat.write("@echo off\n" + "\n".join(lines) + f'\n"{program}" --set-time --port COM9 --force\n')
+        said = {}
+        for lang in ("de_DE.UTF-8", "C.UTF-8"):
+            status, out, err = wine.run(["cmd", "/c", "C:\\refuse.bat"], timeout=30, env={"LANG": lang, "LC_ALL": lang})
+            print(f"zorvsetime --set-time --port COM9 --force, for a {lang} user -> {status}: {(out + err).strip()}")
+            said[lang] = err
+        self.assertIn("COM9 ist nicht vorhanden", said["de_DE.UTF-8"], "German, in UTF-8")
+        self.assertIn("Funkgerät", said["de_DE.UTF-8"])
+        self.assertIn("COM9 is not there", said["C.UTF-8"])
+
     def test_list_ports_version_and_help(self):
         status, out, _ = self.run_program("--list-ports")
         self.assertEqual(status, 0)
