@@ -68,7 +68,7 @@ TEST_P(WindowLanguage, NoticesPortLineAndButtonsAreTranslatedFixedTextsStay)
     EXPECT_EQ(std::string(port_explanation->label()).rfind(c.no_port_line, 0), 0u) << port_explanation->label();
     EXPECT_EQ(std::string(fl_close).rfind(c.close_button, 0), 0u) << fl_close;
 
-    // What stays as it is: the spec's labels, and the clock's English month.
+    // What stays as it is: the windows' own labels, and the clock's English month.
     EXPECT_STREQ(Set_Time_Button->label(), "Set Time");
     EXPECT_STREQ(Information_Dismiss_Button->label(), "Dismiss");
     EXPECT_STREQ(btn_close_comms_dialog->label(), "Close");
