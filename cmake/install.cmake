@@ -9,7 +9,7 @@ install(TARGETS zorvsetime RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # With the translations, the desktop entry, the metainfo and the polkit action carry every
 # language's texts (po/CMakeLists.txt merges them into the build's data/).
 set(zorv_data ${PROJECT_SOURCE_DIR}/data)
-if(ZORV_NLS)
+if(ZORV_TRANSLATED)
   set(zorv_data ${CMAKE_BINARY_DIR}/data)
 endif()
 install(FILES ${zorv_data}/zorvsetime.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -71,7 +71,7 @@ configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.exam
 # The same with the program's path, for the translations to be merged into.
 configure_file(data/zorvsetime.policy.in ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy.in @ONLY)
 set(zorv_policy ${CMAKE_BINARY_DIR}/polkit/invalid.example.zorvsetime.policy)
-if(ZORV_NLS)
+if(ZORV_TRANSLATED)
   set(zorv_policy ${CMAKE_BINARY_DIR}/data/invalid.example.zorvsetime.policy)
 endif()
 install(FILES ${zorv_policy} DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)

@@ -65,10 +65,13 @@ class TranslationsTest(unittest.TestCase):
                                       capture_output=True, text=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
 
-    def test_the_template_in_the_tree_is_the_code_s(self):
-        with open(self.template, encoding="utf-8") as made, \
-                open(os.path.join(PO, "zorvsetime.pot"), encoding="utf-8") as kept:
-            self.assertEqual(kept.read(), made.read(), "po/zorvsetime.pot is stale: run tools/update-po")
+    def test_the_template_in_the_tree_has_the_code_s_texts(self):
+        # Its texts and their notes; where in the files they are may move with any change.
+        def texts(path):
+            with open(path, encoding="utf-8") as f:
+                return [line for line in f if not line.startswith("#:")]
+        self.assertEqual(texts(os.path.join(PO, "zorvsetime.pot")), texts(self.template),
+                         "po/zorvsetime.pot is stale: run tools/update-po")
 
     def test_each_text_with_placeholders_is_checked_by_msgfmt(self):
         for flags, _, english, _ in read_po(self.template):
