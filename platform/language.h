@@ -23,6 +23,12 @@ void use_users_language(const std::string& folder = "");
 // (the installed one, or the build's), locale beside the program on Windows.
 std::string locale_folder();
 
+// Whether every catalogue in `folder` (LL/LC_MESSAGES/zorvsetime.mo) is whole: its header
+// right and every text it points to inside the file. gettext trusts a catalogue's offsets, so
+// one cut short or overwritten could give garbage or read past its end; with one such, the
+// program speaks English.
+bool catalogues_whole(const std::string& folder);
+
 // `english` in the user's language, as UTF-8; `english` itself where the catalogue has no
 // entry for it, or no catalogue is in use. Never null. Each call names its literal, which
 // tools/update-po extracts for the translators.

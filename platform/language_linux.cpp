@@ -39,7 +39,9 @@ void use_users_language(const std::string& folder)
     setlocale(LC_MESSAGES, "");
     setlocale(LC_CTYPE, "");
 #ifdef ZORV_NLS
-    bindtextdomain(TEXT_DOMAIN, (folder.empty() ? locale_folder() : folder).c_str());
+    // A damaged catalogue is never read: a folder with none in it gives English.
+    const std::string where = folder.empty() ? locale_folder() : folder;
+    bindtextdomain(TEXT_DOMAIN, (catalogues_whole(where) ? where : where + "/nonexistent").c_str());
     // The window draws UTF-8 whatever the locale's own character set.
     bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
     textdomain(TEXT_DOMAIN);

@@ -47,7 +47,10 @@ void use_users_language(const std::string& folder)
     // where they are set). The C runtime's own categories stay as they are: times and numbers
     // keep their C form, and the catalogue is asked for UTF-8, which the window draws.
     setlocale(LC_MESSAGES, "");
-    const std::string where = folder.empty() ? locale_folder() : folder;
+    // A damaged catalogue is never read: a folder with none in it gives English.
+    std::string where = folder.empty() ? locale_folder() : folder;
+    if (!catalogues_whole(where))
+        where += "\\nonexistent";
     // libintl on Windows takes a folder in the ANSI code page; the wide call takes any name.
     const int chars = MultiByteToWideChar(CP_UTF8, 0, where.c_str(), -1, nullptr, 0);
     std::wstring wide(chars > 0 ? size_t(chars) : 0, L'\0');

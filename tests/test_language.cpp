@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -93,12 +95,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LanguageTest, ADamagedOrMissingCatalogueGivesEnglish)
 {
-    // The build's German catalogue, cut short; bytes that are no catalogue; an empty file;
+    // The build's German catalogue cut short, and with a translation's offset overwritten to
+    // point past its end (gettext trusts both); bytes that are no catalogue; an empty file;
     // and a folder with nothing in it.
     std::ifstream real(platform::locale_folder() + "/de/LC_MESSAGES/zorvsetime.mo", std::ios::binary);
     const std::string mo{std::istreambuf_iterator<char>(real), {}};
     ASSERT_GT(mo.size(), 200u);
-    const std::string damaged[] = {mo.substr(0, mo.size() / 2), mo.substr(0, 30), std::string(4096, '\xde'), ""};
+    std::string overwritten = mo;
+    uint32_t translations;
+    memcpy(&translations, mo.data() + 16, 4);
+    ASSERT_LT(translations + 8u, mo.size());
+    memcpy(&overwritten[translations + 4], "\x00\xff\xff\x7f", 4);
+    const std::string damaged[] = {mo.substr(0, mo.size() / 2), overwritten, mo.substr(0, 30), std::string(4096, '\xde'),
+                                   ""};
     environment({{"LANG", "de_DE.UTF-8"}});
     for (const std::string& bytes : damaged) {
         testsupport::TempDir folder("zorv-locale");
