@@ -100,5 +100,39 @@ class TranslationsTest(unittest.TestCase):
                 self.assertEqual(done.returncode == 0, accepted, done.stderr)
 
 
+class CommandLineInGermanTest(unittest.TestCase):
+    """The built program's --help and a refusal, for a German user."""
+
+    def run_program(self, *args, lang="de_DE.UTF-8"):
+        program = os.path.join(os.environ.get("ZORV_BUILD", os.path.join(TOP, "build")), "bin", "zorvsetime")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+        env["LANG"] = lang
+        return subprocess.run([program, *args], capture_output=True, text=True, env=env, timeout=30)
+
+    def setUp(self):
+        if "de_DE.utf8" not in subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split():
+            if os.environ.get("CI"):
+                self.fail("de_DE.UTF-8 is not generated here: .ci/install-deps adds it")
+            self.skipTest("de_DE.UTF-8 is not generated here: .ci/install-deps adds it")
+
+    def test_help_and_a_refusal(self):
+        done = self.run_program("--help")
+        self.assertEqual(done.returncode, 0)
+        self.assertTrue(done.stdout.startswith("Aufruf: zorvsetime [OPTION]...\n"), done.stdout)
+        for option in ("--set-time", "--port PATH", "--force", "--list-ports", "--version"):
+            self.assertIn(option, done.stdout)
+        self.assertIn("die Uhr des Funkgeräts", done.stdout)
+        done = self.run_program("--set-time", "--port", "/nonexistent/ttyUSB9", "--force")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr, "zorvsetime: /nonexistent/ttyUSB9 ist nicht vorhanden: Stecken Sie das USB-Kabel "
+                                      "des Funkgeräts ein oder wählen Sie einen anderen Port.\n")
+        done = self.run_program("--sett-time")
+        self.assertEqual((done.returncode, done.stderr), (2, "zorvsetime: unbekannte Option „--sett-time“; meinten Sie "
+                                                              "„--set-time“? (zorvsetime --help listet die Optionen auf)\n"))
+        # The same in English for a locale with no catalogue.
+        self.assertIn("is not there", self.run_program("--set-time", "--port", "/nonexistent/ttyUSB9", "--force",
+                                                       lang="C.UTF-8").stderr)
+
+
 if __name__ == "__main__":
     unittest.main()
