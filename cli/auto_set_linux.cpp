@@ -344,7 +344,7 @@ void take_udev_record(const platform::UdevRecord& udev, Adapter& a)
 std::string read_adapter(const std::string& tty, const std::string& port, const AutoSetPlaces& places, Adapter& a)
 {
     a.tty = tty;
-    a.description = platform::serial_port_description("/dev/" + tty, places.sysroot);
+    a.description = port_description(platform::serial_port_device("/dev/" + tty, places.sysroot));
     const platform::UsbDevice usb = platform::usb_device(tty, places.sysroot);
     // A port that plug-in setting cannot follow, as --list-ports would show it: what it is,
     // and what to do instead.
@@ -560,9 +560,10 @@ int status(std::ostream& out, std::ostream& err, const AutoSetPlaces& places)
         out << say(Text::StatusAdapter, {{"vendor", e.vendor}, {"model", e.model}, {"how", e.how()}}) << "\n  ";
         std::string list;
         for (const std::string& tty : plugged_in(e, places)) {
-            const std::string item = say(Text::StatusTty, {{"tty", "/dev/" + tty},
-                                                           {"description", platform::serial_port_description(
-                                                                               "/dev/" + tty, places.sysroot)}});
+            const std::string item =
+                say(Text::StatusTty, {{"tty", "/dev/" + tty},
+                                      {"description", port_description(platform::serial_port_device("/dev/" + tty,
+                                                                                                      places.sysroot))}});
             list = list.empty() ? item : say(Text::ListComma, {{"list", list}, {"item", item}});
         }
         const std::string plugged = list.empty() ? say(Text::StatusNotPluggedIn) : say(Text::StatusPluggedInAs, {{"ttys", list}});

@@ -407,7 +407,8 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             report_failure(err, adapter_without_port_text(p.adapter));
             portless = true;
         } else if (p.state == OpenError::Ok) {
-            out << p.name << (p.description.empty() ? "" : "\t" + p.description) << '\n';
+            const std::string description = port_description(p.device);
+            out << p.name << (description.empty() ? "" : "\t" + description) << '\n';
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
             // There, but not for us now: say why rather than leave it out silently.

@@ -94,8 +94,8 @@ std::string device_printable(const std::string& text, size_t keep)
     return shown;
 }
 
-std::string windows_port_description(const std::string& friendly_name, const std::string& com_name,
-                                      const std::string& instance_id)
+PortDevice windows_port_device(const std::string& friendly_name, const std::string& com_name,
+                               const std::string& instance_id)
 {
     std::string name = friendly_name;
     const std::string suffix = "(" + com_name + ")";
@@ -105,17 +105,24 @@ std::string windows_port_description(const std::string& friendly_name, const std
         name.erase(at);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.pop_back();
-    name = device_printable(name);
+    PortDevice port;
+    port.name = device_printable(name);
     const UsbIdentity id = usb_identity(instance_id);
-    if (id.vendor.empty())
-        return name;
-    std::string ids = id.vendor + ":" + id.product + (id.serial.empty() ? "" : ", serial " + id.serial);
-    return name.empty() ? "USB serial adapter (" + ids + ")" : name + " (" + ids + ")";
+    if (id.vendor.empty()) {
+        port.kind = port.name.empty() ? PortDevice::Unknown : PortDevice::Named;
+        return port;
+    }
+    port.kind = PortDevice::Usb;
+    port.vendor = id.vendor;
+    port.product = id.product;
+    port.serial = id.serial;
+    port.ids_bracketed = true;
+    return port;
 }
 
-std::string windows_driverless_description(const std::string& device_description, const std::string& instance_id)
+PortDevice windows_driverless_device(const std::string& device_description, const std::string& instance_id)
 {
-    return windows_port_description(device_description, "", instance_id);
+    return windows_port_device(device_description, "", instance_id);
 }
 
 namespace {

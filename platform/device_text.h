@@ -1,11 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The zorvsetime developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// What Windows' device manager (SetupAPI) says of a serial device, made into the program's
-// words: no Windows calls here, so that the rules are the same, and tested, on every system.
+// What Windows' device manager (SetupAPI) says of a serial device, made into the fields of a
+// port's description: no Windows calls here, so that the rules are the same, and tested, on
+// every system.
 #pragma once
 
 #include <string>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -25,14 +28,15 @@ UsbIdentity usb_identity(const std::string& instance_id);
 constexpr size_t NO_CUT = static_cast<size_t>(-1);
 std::string device_printable(const std::string& text, size_t keep = 80);
 
-// A COM port's description from SetupAPI's answers: its friendly name without its own
-// " (COMn)" suffix, then the USB ids and serial number: "USB-SERIAL CH340 (1a86:7523)",
-// "FT232R USB UART (0403:6001, serial A50285BI)". "" when SetupAPI said nothing.
-std::string windows_port_description(const std::string& friendly_name, const std::string& com_name,
-                                     const std::string& instance_id);
+// A COM port's device from SetupAPI's answers: its friendly name without its own " (COMn)"
+// suffix, made printable, and the USB ids and serial number ("USB-SERIAL CH340 (1a86:7523)",
+// "FT232R USB UART (0403:6001, serial A50285BI)" as port_description says them). Unknown when
+// SetupAPI said nothing.
+PortDevice windows_port_device(const std::string& friendly_name, const std::string& com_name,
+                               const std::string& instance_id);
 
 // A device present without a driver (no COM port): what a user sees it as in Device Manager.
-std::string windows_driverless_description(const std::string& device_description, const std::string& instance_id);
+PortDevice windows_driverless_device(const std::string& device_description, const std::string& instance_id);
 
 // The kernel module (Linux) that drives a known USB serial chip, by its vendor and product
 // ids ("1a86", "7523": "ch341"); "" for a device that is not one.

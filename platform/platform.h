@@ -51,12 +51,28 @@ std::string serial_port_folder();
 // serial device as it is.
 std::vector<std::string> serial_port_candidates(const std::string& folder, const std::string& sysroot = "");
 
-// What the system says about the device behind a serial port, read from the device tree
-// under `sysroot` ("/sys" on Linux), never by opening the port: the USB maker and product;
-// "the board's own serial port" for a UART that an ARM board's device tree declares (with
-// its serial0/serial1 alias); or "built-in serial port"; "" when it says nothing (a
-// pseudo-terminal, for instance).
-std::string serial_port_description(const std::string& device, const std::string& sysroot);
+// What the system says of the device behind a serial port, as fields that a description is
+// made of (the catalogue's words: port_description in radio/messages.h).
+struct PortDevice {
+    enum Kind {
+        Unknown,   // the system says nothing of it (a pseudo-terminal, for instance)
+        Bluetooth, // a Bluetooth serial port (rfcomm)
+        BuiltIn,   // a serial port of the computer itself
+        Board,     // a UART that an ARM board's device tree declares: `alias`, `bluetooth`
+        Usb,       // a USB device: `name` (its maker and product, "" when it gives none) and ids
+        Named,     // only a name the system gives it (Windows: SetupAPI's, without USB ids)
+    };
+    Kind kind = Unknown;
+    std::string name;                    // as the device or the system gives it, made printable
+    std::string vendor, product, serial; // Usb: "1a86", "7523", and the serial number shown (Windows)
+    bool ids_bracketed = false;          // Usb without a name: Windows shows its ids in brackets
+    std::string alias;                   // Board: the device tree's alias for it ("serial0")
+    bool bluetooth = false;              // Board: its Bluetooth chip is wired to it
+};
+// The device behind a serial port, read from the device tree under `sysroot` ("/sys" on
+// Linux), never by opening the port: a USB device's maker, product and ids; a board's own
+// UART (with its serial0/serial1 alias); a built-in port; Unknown when the system says nothing.
+PortDevice serial_port_device(const std::string& device, const std::string& sysroot);
 // The USB device that the tty `name` (ttyUSB0) hangs below in the device tree under
 // `sysroot`, as it names itself: its vendor and product ids and its serial number ("" when
 // it has none). `found` is false when the tty hangs below no USB device (and everywhere on
@@ -72,7 +88,7 @@ bool serial_port_plugged_in(const std::string& device, const std::string& sysroo
 // True when the device tree under `sysroot` says that no hardware is behind the name: a
 // built-in port with no UART fitted (Linux makes ttyS0 to ttyS31 either way).
 bool serial_port_absent(const std::string& device, const std::string& sysroot);
-// The system's own device tree for serial_port_description ("/sys"; "" where there is none).
+// The system's own device tree for serial_port_device ("/sys"; "" where there is none).
 std::string serial_port_sysroot();
 // The group a user who may not open `device` would join to open it (Linux: the group that
 // owns it, "dialout" where that is root's or tty); "" where no group gives access (Windows:
@@ -179,7 +195,7 @@ struct AdapterWithoutPort {
         NoDriver,         // no driver is bound to it (Linux: its module is not loaded)
         DriverMissing,    // no driver is installed for it (Windows' Device Manager shows it so)
     };
-    std::string description; // as serial_port_description gives a USB adapter's
+    PortDevice device; // the USB device, as serial_port_device gives a USB adapter's
     Why why;
     std::string module;      // the kernel module that drives it, where known ("ch341")
 };

@@ -201,19 +201,19 @@ std::string dt_string(const std::string& path)
 }
 
 // A UART of the board itself (a Raspberry Pi's ttyAMA0 and ttyS0), as the device tree that
-// the board's firmware hands the kernel declares it: "the board's own serial port", with the
+// the board's firmware hands the kernel declares it: the board's own serial port, with the
 // tree's alias for it (serial0, serial1: Raspberry Pi OS links /dev/serial0 and /dev/serial1
-// by those) and whether its Bluetooth chip is wired to it. "" for a port no tree declares.
-std::string board_port_description(const std::string& name, const std::string& sysroot)
+// by those) and whether its Bluetooth chip is wired to it. False for a port no tree declares.
+bool board_port(const std::string& name, const std::string& sysroot, PortDevice& port)
 {
     char node[PATH_MAX], base[PATH_MAX];
     const std::string tree = sysroot + "/firmware/devicetree/base";
     if (!realpath((sysroot + "/class/tty/" + name + "/device/of_node").c_str(), node) ||
         !realpath(tree.c_str(), base))
-        return "";
+        return false;
     std::string path = node;
     if (path.compare(0, strlen(base), base) != 0)
-        return "";
+        return false;
     path.erase(0, strlen(base)); // "/soc/serial@7e215040", as the aliases name it
 
     std::string alias;
@@ -224,40 +224,46 @@ std::string board_port_description(const std::string& name, const std::string& s
         closedir(d);
     }
     const std::string bt = std::string(node) + "/bluetooth";
-    bool bluetooth = exists(bt) && dt_string(bt + "/status").compare(0, 8, "disabled") != 0;
-    std::string extra = alias;
-    if (bluetooth)
-        extra += extra.empty() ? "wired to its Bluetooth" : ", wired to its Bluetooth";
-    return "the board's own serial port" + (extra.empty() ? "" : " (" + extra + ")");
+    port.kind = PortDevice::Board;
+    port.alias = alias;
+    port.bluetooth = exists(bt) && dt_string(bt + "/status").compare(0, 8, "disabled") != 0;
+    return true;
 }
 
 // A USB device folder's maker, product and ids, as a port's description gives them.
-std::string usb_description(const std::string& dir)
+PortDevice usb_port_device(const std::string& dir)
 {
+    PortDevice port;
+    port.kind = PortDevice::Usb;
     std::string maker = attribute(dir + "/manufacturer"), product = attribute(dir + "/product");
-    std::string text = maker.empty() || product.empty() ? maker + product : maker + " " + product;
-    std::string id = attribute(dir + "/idVendor") + ":" + attribute(dir + "/idProduct");
-    return text.empty() ? "USB serial adapter " + id : text + " (" + id + ")";
+    port.name = maker.empty() || product.empty() ? maker + product : maker + " " + product;
+    port.vendor = attribute(dir + "/idVendor");
+    port.product = attribute(dir + "/idProduct");
+    return port;
 }
 
 } // namespace
 
-std::string serial_port_description(const std::string& device, const std::string& sysroot)
+PortDevice serial_port_device(const std::string& device, const std::string& sysroot)
 {
+    PortDevice port;
     std::string name = base_name(device);
     if (name.empty() || serial_port_absent(device, sysroot))
-        return "";
-    if (name.compare(0, 6, "rfcomm") == 0)
-        return "Bluetooth serial port";
+        return port;
+    if (name.compare(0, 6, "rfcomm") == 0) {
+        port.kind = PortDevice::Bluetooth;
+        return port;
+    }
     bool known;
     std::string dir = usb_device_folder(name, sysroot, known);
     if (!known)
-        return "";
+        return port;
     if (dir.empty()) {
-        std::string board = board_port_description(name, sysroot);
-        return board.empty() ? "built-in serial port" : board;
+        if (!board_port(name, sysroot, port))
+            port.kind = PortDevice::BuiltIn;
+        return port;
     }
-    return usb_description(dir);
+    return usb_port_device(dir);
 }
 
 UsbDevice usb_device(const std::string& name, const std::string& sysroot)
@@ -677,9 +683,9 @@ std::vector<AdapterWithoutPort> serial_adapters_without_port(const std::string& 
             continue;
         char driver[PATH_MAX];
         if (!realpath((intf + "/driver").c_str(), driver))
-            found.push_back(AdapterWithoutPort{usb_description(device), AdapterWithoutPort::NoDriver, module});
+            found.push_back(AdapterWithoutPort{usb_port_device(device), AdapterWithoutPort::NoDriver, module});
         else if (base_name(driver) == "usbfs")
-            found.push_back(AdapterWithoutPort{usb_description(device), AdapterWithoutPort::HeldThroughUsbfs, module});
+            found.push_back(AdapterWithoutPort{usb_port_device(device), AdapterWithoutPort::HeldThroughUsbfs, module});
         // Any other driver may still be making its port: not ours to judge.
     }
     return found;

@@ -83,9 +83,9 @@ std::vector<std::string> serial_port_candidates(const std::string&, const std::s
     return names;
 }
 
-std::string serial_port_description(const std::string& device, const std::string&)
+PortDevice serial_port_device(const std::string& device, const std::string&)
 {
-    return listed_serial_port(device).description;
+    return listed_serial_port(device).device;
 }
 
 bool serial_port_plugged_in(const std::string& device, const std::string&)

@@ -19,7 +19,7 @@ namespace platform {
 // A serial port the system lists, with what its device manager says of it.
 struct ListedPort {
     std::string name;        // as the serial device takes it: "COM5", "/dev/ttyUSB0"
-    std::string description; // "USB-SERIAL CH340 (1a86:7523)"; "" when the system says nothing
+    PortDevice device;       // what the system says of it: "USB-SERIAL CH340", 1a86:7523
     UsbIdentity usb;         // the USB device behind it; empty ids when it is none
     bool plugged_in = false; // USB or Bluetooth, rather than a port of the computer
 };

@@ -17,8 +17,7 @@ std::vector<ListedPort> listed_serial_ports()
     for (const std::string& name : serial_port_candidates(serial_port_folder())) {
         if (serial_port_absent(name, sysroot))
             continue;
-        listed.push_back(ListedPort{name, serial_port_description(name, sysroot), {},
-                                    serial_port_plugged_in(name, sysroot)});
+        listed.push_back(ListedPort{name, serial_port_device(name, sysroot), {}, serial_port_plugged_in(name, sysroot)});
     }
     std::sort(listed.begin(), listed.end(), [](const ListedPort& a, const ListedPort& b) { return a.name < b.name; });
     return listed;

@@ -181,10 +181,10 @@ std::vector<ListedPort> listed_serial_ports()
     std::vector<ListedPort> listed;
     const std::vector<SetupPort> known = setup_ports();
     for (const std::string& name : serialcomm_names()) {
-        ListedPort p{name, "", {}, false};
+        ListedPort p{name, {}, {}, false};
         for (const SetupPort& s : known)
             if (s.com == name) {
-                p.description = windows_port_description(s.friendly, s.com, s.usb_instance);
+                p.device = windows_port_device(s.friendly, s.com, s.usb_instance);
                 p.usb = usb_identity(s.usb_instance);
                 p.plugged_in = !p.usb.vendor.empty() || s.bluetooth;
             }
@@ -250,7 +250,7 @@ std::vector<AdapterWithoutPort> driverless_serial_adapters()
         if (serial_chip_module(usb.vendor, usb.product).empty())
             continue;
         found.push_back(AdapterWithoutPort{
-            windows_driverless_description(string_property(set, &d, SPDRP_DEVICEDESC_), id),
+            windows_driverless_device(string_property(set, &d, SPDRP_DEVICEDESC_), id),
             AdapterWithoutPort::DriverMissing, ""});
     }
     SetupDiDestroyDeviceInfoList(set);

@@ -139,13 +139,36 @@ std::string clock_health_text(const platform::ClockHealth& health)
     return say(health.source.empty() ? ago : ago_from, fills);
 }
 
+std::string port_description(const platform::PortDevice& device)
+{
+    using platform::PortDevice;
+    switch (device.kind) {
+    case PortDevice::Unknown: return "";
+    case PortDevice::Bluetooth: return say(Text::DeviceBluetooth);
+    case PortDevice::BuiltIn: return say(Text::DeviceBuiltIn);
+    case PortDevice::Named: return device.name;
+    case PortDevice::Board:
+        if (device.alias.empty())
+            return say(device.bluetooth ? Text::DeviceBoardBluetooth : Text::DeviceBoard);
+        return say(device.bluetooth ? Text::DeviceBoardAliasBluetooth : Text::DeviceBoardAlias, {{"alias", device.alias}});
+    case PortDevice::Usb: break;
+    }
+    std::string ids = device.vendor + ":" + device.product;
+    if (!device.serial.empty())
+        ids = say(Text::DeviceUsbIdsSerial, {{"ids", ids}, {"serial", device.serial}});
+    if (!device.name.empty())
+        return say(Text::DeviceUsbNamed, {{"name", device.name}, {"ids", ids}});
+    return say(device.ids_bracketed ? Text::DeviceUsbUnnamedBracketed : Text::DeviceUsbUnnamed, {{"ids", ids}});
+}
+
 std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter)
 {
+    const std::string description = port_description(adapter.device);
     if (adapter.why == platform::AdapterWithoutPort::HeldThroughUsbfs)
-        return say(Text::AdapterHeldThroughUsbfs, {{"adapter", adapter.description}});
+        return say(Text::AdapterHeldThroughUsbfs, {{"adapter", description}});
     if (adapter.why == platform::AdapterWithoutPort::DriverMissing)
-        return say(Text::AdapterDriverMissing, {{"adapter", adapter.description}});
-    return say(Text::AdapterNoDriver, {{"adapter", adapter.description}, {"module", adapter.module}});
+        return say(Text::AdapterDriverMissing, {{"adapter", description}});
+    return say(Text::AdapterNoDriver, {{"adapter", description}, {"module", adapter.module}});
 }
 
 std::string port_window_text(const std::vector<PortFound>& found, const std::string& chosen,
@@ -189,7 +212,8 @@ std::string port_window_text(const std::vector<PortFound>& found, const std::str
     // The window has room for one message: a problem hides the description.
     if (!problem.empty() || !mine)
         return problem;
-    return mine->description.empty() ? "" : say(Text::PortDescribed, {{"port", chosen}, {"description", mine->description}});
+    const std::string description = port_description(mine->device);
+    return description.empty() ? "" : say(Text::PortDescribed, {{"port", chosen}, {"description", description}});
 }
 
 std::string no_data_folder_text(const std::string& name)

@@ -40,6 +40,10 @@ std::string open_error_text(comport::OpenError why, const std::string& port, int
 // The system clock's state in one line, e.g. "System clock synchronised, estimated error 2 ms".
 std::string clock_health_text(const platform::ClockHealth& health);
 
+// A port's description from what the system says of its device: "USB-SERIAL CH340
+// (1a86:7523)", "built-in serial port"; "" when it says nothing.
+std::string port_description(const platform::PortDevice& device);
+
 // Why a USB serial adapter has no port and what to do about it, as one sentence.
 std::string adapter_without_port_text(const platform::AdapterWithoutPort& adapter);
 

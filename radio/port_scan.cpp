@@ -37,10 +37,10 @@ std::vector<PortFound> list_serial_ports(const std::string& dir, const std::stri
     std::vector<PortFound> found;
     for (const std::string& name : platform::serial_port_candidates(dir, sysroot)) {
         // An empty UART slot would only fail the open, or be denied like a real port.
-        PortFound port{name, comport::OpenError::Missing, "", false, 0, {}};
+        PortFound port{name, comport::OpenError::Missing, {}, false, 0, {}};
         if (!platform::serial_port_absent(name, sysroot)) {
             look_at(port, ours);
-            port.description = platform::serial_port_description(name, sysroot);
+            port.device = platform::serial_port_device(name, sysroot);
             port.plugged_in = platform::serial_port_plugged_in(name, sysroot);
         }
         found.push_back(port);
@@ -48,7 +48,7 @@ std::vector<PortFound> list_serial_ports(const std::string& dir, const std::stri
     std::sort(found.begin(), found.end(),
               [](const PortFound& a, const PortFound& b) { return ascii_nocase_less(a.name, b.name); });
     for (const platform::AdapterWithoutPort& a : platform::serial_adapters_without_port(sysroot))
-        found.push_back(PortFound{"", comport::OpenError::Missing, a.description, true, 0, {}, true, a});
+        found.push_back(PortFound{"", comport::OpenError::Missing, a.device, true, 0, {}, true, a});
     return found;
 }
 

@@ -12,13 +12,13 @@
 #include "serial/comport.h"
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
-// when it can), what the system says about the device, and whether it is plugged in (USB,
+// when it can), what the system says about the device (port_description says it), and whether it is plugged in (USB,
 // Bluetooth) rather than part of the computer. For a port that cannot be opened, the
 // system's error number where it gave one, and who holds a busy one where it shows that.
 struct PortFound {
     std::string name;
     comport::OpenError state;
-    std::string description;
+    platform::PortDevice device;
     bool plugged_in = false;
     int os_error = 0;
     std::vector<platform::PortHolder> holders = {};

@@ -316,11 +316,15 @@ TEST_F(App, PortWindowTheExplanationFitsBetweenListAndClose)
     // advice for a denied port names the group that owns the device.
     using comport::OpenError;
     const std::string port = "/nonexist/ttyUSB10";
+    platform::PortDevice arduino;
+    arduino.kind = platform::PortDevice::Usb;
+    arduino.name = "Arduino (www.arduino.cc) Arduino Uno";
+    arduino.vendor = "2341";
+    arduino.product = "0043";
     std::vector<std::string> texts = {
-        port_window_text({PortFound{port, OpenError::Ok, "Arduino (www.arduino.cc) Arduino Uno (2341:0043)", true}},
-                         port, Failure{}),
+        port_window_text({PortFound{port, OpenError::Ok, arduino, true}}, port, Failure{}),
         port_window_text({}, "NONE", Failure{}),
-        port_window_text({PortFound{port, OpenError::Ok, "", false}}, "NONE", Failure{}),
+        port_window_text({PortFound{port, OpenError::Ok, {}, false}}, "NONE", Failure{}),
         as_sentence(failure_text(Failure{Cause::Silent, port})),
         as_sentence(failure_text(Failure{Cause::PortGone, port})),
         // With what the system says: the holder of a busy port, its words for another failure.

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/device_text.h"
+#include "radio/messages.h"
 
 namespace {
+
+// A COM port's description as the program says it, from SetupAPI's answers.
+std::string description_of(const std::string& friendly, const std::string& com, const std::string& instance)
+{
+    return port_description(platform::windows_port_device(friendly, com, instance));
+}
 
 struct Answer {
     const char* friendly;
@@ -46,7 +53,7 @@ const Answer answers[] = {
 TEST(DeviceText, PortDescriptionsFromRecordedAnswers)
 {
     for (const Answer& a : answers)
-        EXPECT_EQ(platform::windows_port_description(a.friendly, a.com, a.instance), a.description)
+        EXPECT_EQ(description_of(a.friendly, a.com, a.instance), a.description)
             << a.friendly << " / " << a.instance;
 }
 
@@ -77,7 +84,7 @@ TEST(DeviceText, UsbIdentityFromInstanceIds)
 
 TEST(DeviceText, LongNamesAreCutAndSafeWordsAreStrict)
 {
-    const std::string shown = platform::windows_port_description(std::string(300, 'x') + " (COM5)", "COM5", "");
+    const std::string shown = description_of(std::string(300, 'x') + " (COM5)", "COM5", "");
     EXPECT_EQ(shown, std::string(80, 'x'));
     for (const char* word : {"COM5", "A50285BI", "ab.c_d-1"})
         EXPECT_TRUE(platform::safe_device_word(word)) << word;

@@ -28,6 +28,29 @@ using testsupport::SysfsFixture;
 
 namespace {
 
+// A device as the system describes it: a port of the computer itself, and a USB adapter.
+platform::PortDevice built_in()
+{
+    platform::PortDevice d;
+    d.kind = platform::PortDevice::BuiltIn;
+    return d;
+}
+platform::PortDevice usb(const char* name, const char* vendor, const char* product)
+{
+    platform::PortDevice d;
+    d.kind = platform::PortDevice::Usb;
+    d.name = name;
+    d.vendor = vendor;
+    d.product = product;
+    return d;
+}
+
+// What the port list and the port window say of the device behind `device`.
+std::string description_of(const std::string& device, const std::string& sysroot)
+{
+    return port_description(platform::serial_port_device(device, sysroot));
+}
+
 class PortScan : public ::testing::Test {
 protected:
 
@@ -126,11 +149,11 @@ TEST_F(PortScan, DescriptionsComeFromTheDeviceTree)
         {"/dev/pts/3", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::serial_port_description(c.device, sys), c.description) << c.device;
+        EXPECT_EQ(description_of(c.device, sys), c.description) << c.device;
         EXPECT_EQ(platform::serial_port_plugged_in(c.device, sys), c.plugged_in) << c.device;
         EXPECT_EQ(platform::serial_port_absent(c.device, sys), std::string(c.device) == "/dev/ttyS4") << c.device;
     }
-    EXPECT_EQ(platform::serial_port_description("/dev/ttyUSB0", dev + "/no-such-tree"), "");
+    EXPECT_EQ(description_of("/dev/ttyUSB0", dev + "/no-such-tree"), "");
 }
 
 TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
@@ -151,7 +174,7 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
         {"/dev/ttyACM0", "", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::serial_port_description(c.device, sys), c.description) << c.device;
+        EXPECT_EQ(description_of(c.device, sys), c.description) << c.device;
         EXPECT_EQ(platform::serial_port_plugged_in(c.device, sys), c.plugged_in) << c.device;
     }
 
@@ -171,9 +194,9 @@ TEST_F(PortScan, OnARaspberryPiTheBoardsOwnPortsAreNamedFromItsDeviceTree)
     // Bluetooth moved off the UART (dtoverlay=disable-bt), and a tree without aliases.
     std::ofstream(sys + "/firmware/devicetree/base/soc/serial@7e201000/bluetooth/status", std::ios::binary)
         << "disabled" << '\0';
-    EXPECT_EQ(platform::serial_port_description("/dev/ttyAMA0", sys), "the board's own serial port (serial1)");
+    EXPECT_EQ(description_of("/dev/ttyAMA0", sys), "the board's own serial port (serial1)");
     ASSERT_GT(std::filesystem::remove_all(sys + "/firmware/devicetree/base/aliases"), 0u);
-    EXPECT_EQ(platform::serial_port_description("/dev/ttyS0", sys), "the board's own serial port");
+    EXPECT_EQ(description_of("/dev/ttyS0", sys), "the board's own serial port");
 }
 
 TEST_F(PortScan, TheListTellsWhyAPortCannotBeUsedAndWhatItIs)
@@ -204,7 +227,7 @@ TEST_F(PortScan, TheListTellsWhyAPortCannotBeUsedAndWhatItIs)
     for (size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].name, expected[i].name);
         EXPECT_EQ(found[i].state, expected[i].state) << found[i].name;
-        EXPECT_EQ(found[i].description, expected[i].description) << found[i].name;
+        EXPECT_EQ(port_description(found[i].device), expected[i].description) << found[i].name;
     }
     EXPECT_EQ(found[0].holders.size(), 1u) << "its holder named, from the system's record of locks";
 }
@@ -243,14 +266,15 @@ TEST_F(PortScan, PortWindowExplainsTheChosenPortAndWhatHidesTheRadio)
 {
     using comport::OpenError;
     const std::string s0 = dev + "/ttyS0", usb0 = dev + "/ttyUSB0", usb1 = dev + "/ttyUSB1", acm0 = dev + "/ttyACM0";
-    const PortFound builtin_free{s0, OpenError::Ok, "built-in serial port", false};
-    const PortFound builtin_denied{s0, OpenError::Denied, "built-in serial port", false};
-    const PortFound radio_free{usb0, OpenError::Ok, "QinHeng Electronics USB Serial (1a86:7523)", true};
-    const PortFound radio_denied{usb0, OpenError::Denied, "QinHeng Electronics USB Serial (1a86:7523)", true};
-    const PortFound radio_busy{usb0, OpenError::Busy, "QinHeng Electronics USB Serial (1a86:7523)", true};
-    const PortFound other_denied{usb1, OpenError::Denied, "", false};
-    const PortFound arduino_free{acm0, OpenError::Ok, "Arduino Uno (2341:0043)", true};
-    const PortFound empty_slot{dev + "/ttyS4", OpenError::Missing, "", false};
+    const platform::PortDevice qinheng = usb("QinHeng Electronics USB Serial", "1a86", "7523");
+    const PortFound builtin_free{s0, OpenError::Ok, built_in(), false};
+    const PortFound builtin_denied{s0, OpenError::Denied, built_in(), false};
+    const PortFound radio_free{usb0, OpenError::Ok, qinheng, true};
+    const PortFound radio_denied{usb0, OpenError::Denied, qinheng, true};
+    const PortFound radio_busy{usb0, OpenError::Busy, qinheng, true};
+    const PortFound other_denied{usb1, OpenError::Denied, {}, false};
+    const PortFound arduino_free{acm0, OpenError::Ok, usb("Arduino Uno", "2341", "0043"), true};
+    const PortFound empty_slot{dev + "/ttyS4", OpenError::Missing, {}, false};
 
     const std::string denied = "Permission denied for " + usb0 +
                                ": add your user to the dialout group (sudo adduser $USER dialout), then log in again.";

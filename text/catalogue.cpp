@@ -707,6 +707,28 @@ constexpr Entry CATALOGUE[] = {
     // {clock} is one of the system clock's states.
     /* xgettext:python-brace-format */
     {Text::ClockLine, false, N_("{clock}.")},
+
+
+    // A port's description, from what the system says of its device.
+    {Text::DeviceBluetooth, false, N_("Bluetooth serial port")},
+    {Text::DeviceBuiltIn, false, N_("built-in serial port")},
+    {Text::DeviceBoard, false, N_("the board's own serial port")},
+    // {alias} is the board's own name for it (serial0).
+    /* xgettext:python-brace-format */
+    {Text::DeviceBoardAlias, false, N_("the board's own serial port ({alias})")},
+    {Text::DeviceBoardBluetooth, false, N_("the board's own serial port (wired to its Bluetooth)")},
+    /* xgettext:python-brace-format */
+    {Text::DeviceBoardAliasBluetooth, false, N_("the board's own serial port ({alias}, wired to its Bluetooth)")},
+    // {name} is the device's own ("USB-SERIAL CH340"), {ids} its USB ids ("1a86:7523").
+    /* xgettext:python-brace-format */
+    {Text::DeviceUsbNamed, false, N_("{name} ({ids})")},
+    /* xgettext:python-brace-format */
+    {Text::DeviceUsbUnnamed, false, N_("USB serial adapter {ids}")},
+    /* xgettext:python-brace-format */
+    {Text::DeviceUsbUnnamedBracketed, false, N_("USB serial adapter ({ids})")},
+    // {serial} is the device's serial number.
+    /* xgettext:python-brace-format */
+    {Text::DeviceUsbIdsSerial, false, N_("{ids}, serial {serial}")},
 };
 
 constexpr bool in_order()

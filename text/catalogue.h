@@ -330,6 +330,18 @@ enum class Text : uint16_t {
     WinLastTry,
     ClockLine,
 
+    // A port's description, from what the system says of its device.
+    DeviceBluetooth,
+    DeviceBuiltIn,
+    DeviceBoard,
+    DeviceBoardAlias,
+    DeviceBoardBluetooth,
+    DeviceBoardAliasBluetooth,
+    DeviceUsbNamed,
+    DeviceUsbUnnamed,
+    DeviceUsbUnnamedBracketed,
+    DeviceUsbIdsSerial,
+
     Count, // not an entry: how many there are
     NO_TEXT = Count,
 };
