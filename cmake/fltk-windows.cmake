@@ -5,7 +5,7 @@
 # static library into this build folder the first time; later runs find it there. It says in
 # one line on standard error what is missing or wrong.
 set(ZORV_FLTK_SOURCE "$ENV{ZORV_FLTK_SOURCE}" CACHE FILEPATH
-    "FLTK 1.3.8's source tarball for the Windows build (empty: shared/third-party/ beside the checkout)")
+    "FLTK 1.4.3's source tarball for the Windows build (empty: shared/third-party/ beside the checkout)")
 set(ZORV_FLTK_SHA256 "$ENV{ZORV_FLTK_SHA256}" CACHE STRING
     "The sha256 of ZORV_FLTK_SOURCE (empty: the one of the tarball in shared/third-party/)")
 execute_process(

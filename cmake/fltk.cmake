@@ -21,7 +21,8 @@ if(FLTK_INCLUDE_DIR AND FLTK_LIBRARY AND NOT FLTK_CONFIG)
   if(WIN32)
     # FLTK's headers test WIN32, which a strict -std=c++17 does not define.
     target_compile_definitions(fltk_lib INTERFACE WIN32)
-    target_link_libraries(fltk_lib INTERFACE comctl32 comdlg32 gdi32 ole32 uuid winspool ws2_32)
+    # FLTK 1.4 draws with GDI+ where it can (antialiased lines and shapes).
+    target_link_libraries(fltk_lib INTERFACE comctl32 comdlg32 gdi32 gdiplus ole32 uuid winspool ws2_32)
   endif()
   set(ZORV_FLTK_VERSION "given by FLTK_INCLUDE_DIR and FLTK_LIBRARY")
   message(STATUS "FLTK: ${FLTK_LIBRARY}, headers in ${FLTK_INCLUDE_DIR}")

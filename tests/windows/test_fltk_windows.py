@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 SOURCE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-NAME = "fltk-1.3.8-source.tar.gz"
+NAME = "fltk-1.4.3-source.tar.gz"
 
 
 class FltkForWindows(unittest.TestCase):
@@ -48,7 +48,7 @@ class FltkForWindows(unittest.TestCase):
         self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
         for text in said:
             self.assertIn(text, done.stderr)
-        left = [n for n in os.listdir(self.build) if n.startswith("fltk-1.3.8-win64")]
+        left = [n for n in os.listdir(self.build) if n.startswith("fltk-1.4.3-win64")]
         self.assertEqual(left, [], "nothing a later build could take for FLTK")
 
     def test_a_missing_tarball_says_where_to_get_fltk(self):
@@ -82,7 +82,7 @@ class FltkForWindows(unittest.TestCase):
         # The progress line, then the failure's.
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertRegex(done.stderr.splitlines()[-1], r"^zorvsetime: FLTK's cross-build failed \(unpacking .*\): see ")
-        self.assertEqual([n for n in os.listdir(self.build) if n.startswith("fltk-1.3.8-win64")], [])
+        self.assertEqual([n for n in os.listdir(self.build) if n.startswith("fltk-1.4.3-win64")], [])
 
     def test_the_windows_configuration_stops_with_the_line(self):
         missing = os.path.join(self.tmp, "nowhere", NAME)
@@ -90,7 +90,7 @@ class FltkForWindows(unittest.TestCase):
                                "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(SOURCE, "cmake", "mingw-w64-x86_64.cmake"),
                                "-DZORV_FLTK_SOURCE=" + missing], capture_output=True, text=True, timeout=300)
         self.assertNotEqual(done.returncode, 0)
-        self.assertIn("zorvsetime: the Windows build needs FLTK 1.3.8's source, and " + missing + " is missing",
+        self.assertIn("zorvsetime: the Windows build needs FLTK 1.4.3's source, and " + missing + " is missing",
                       done.stderr)
 
 
