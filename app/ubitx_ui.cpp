@@ -11,6 +11,7 @@
 #include "app/ubitx_main.h"
 #include "settings/ubitx_status.h"
 #include "text/catalogue.h"
+#include "toolkit/fltk_versions.h"
 
 Fl_Double_Window* uBITX_Remote_Control = nullptr;
 Fl_Output* Time_Display = nullptr;
@@ -147,6 +148,8 @@ Fl_Double_Window* make_main_dialog()
     Time_Display->textcolor(FL_BLUE);
     // Read-only: Tab goes straight to "Set Time".
     Time_Display->clear_visible_focus();
+    // Its tooltip carries the clock's state: it must not vanish while the user reads it.
+    toolkit::keep_tooltips_up();
 
     Set_Time_Button = new Enter_Button(5, 4, 80, 20, label(Text::SetTimeButton));
     Set_Time_Button->color(LIGHT_YELLOW);

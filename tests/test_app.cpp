@@ -10,6 +10,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_PNG_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/fl_draw.H>
 
 #include <algorithm>
@@ -159,6 +160,29 @@ TEST_F(App, ClockTooltipFollowsTheSystemClocksStateEachTick)
             << tip;
         EXPECT_NE(tip.find("; P chooses the port at once"), std::string::npos) << tip;
     }
+}
+
+// The clock's state is in its tooltip, so the tooltip stays up while the pointer rests on the
+// clock, past the 12 s after which FLTK 1.4 hides a tooltip by itself; the tick goes on.
+TEST_F(App, TheClocksTooltipStaysWhileThePointerRestsOnIt)
+{
+    const auto tooltip_shown = [] {
+        for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+            if (w != mainwin && w != infowin && w != colorswin && w != commswin && w->visible())
+                return true;
+        return false;
+    };
+    mainwin->show();
+    testsupport::run_for(0.2);
+    Process_One_Second_Freq_Update(nullptr);
+    Fl::e_x_root = mainwin->x() + Time_Display->x() + 10, Fl::e_y_root = mainwin->y() + Time_Display->y() + 10;
+    Fl::belowmouse(Time_Display);
+    Fl_Tooltip::enter(Time_Display); // what the pointer's arrival does
+    ASSERT_TRUE(run_until(tooltip_shown, Fl_Tooltip::delay() + 2.0));
+    testsupport::run_for(13.0);
+    EXPECT_TRUE(tooltip_shown());
+    Fl_Tooltip::exit(Time_Display); // and its leaving takes it down
+    EXPECT_TRUE(run_until([&] { return !tooltip_shown(); }, 1.0));
 }
 
 TEST_F(App, EachConnectionIsJudgedByItsOwnAnswer)

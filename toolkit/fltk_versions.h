@@ -8,6 +8,7 @@
 #include <FL/Enumerations.H>
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Preferences.H>
+#include <FL/Fl_Tooltip.H>
 
 namespace toolkit {
 
@@ -41,6 +42,14 @@ inline int insert_position(Fl_Input_& input, int position)
     return input.insert_position(position);
 #else
     return input.position(position);
+#endif
+}
+
+// Tooltips stay up while the pointer rests on their widget, as on 1.3: 1.4 hides them after 12 s.
+inline void keep_tooltips_up()
+{
+#if FL_API_VERSION >= 10400
+    Fl_Tooltip::hidedelay(24 * 60 * 60.0f);
 #endif
 }
 
