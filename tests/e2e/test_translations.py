@@ -73,6 +73,15 @@ class TranslationsTest(unittest.TestCase):
         self.assertEqual(texts(os.path.join(PO, "zorvsetime.pot")), texts(self.template),
                          "po/zorvsetime.pot is stale: run tools/update-po")
 
+    def test_each_language_says_whether_a_native_speaker_reviewed_it(self):
+        # Until one has, its header says so, once; a reviewer takes the note out.
+        for lang in languages():
+            with open(os.path.join(PO, lang + ".po"), encoding="utf-8") as f:
+                header = f.read().split('msgid ""', 1)[0]
+            with self.subTest(lang=lang):
+                self.assertEqual(header.count("# REVIEW: this translation awaits review by a native speaker"), 1)
+                self.assertEqual(len(header.splitlines()), len(set(header.splitlines())), "no line twice")
+
     def test_each_text_with_placeholders_is_checked_by_msgfmt(self):
         for flags, _, english, _ in read_po(self.template):
             if re.search(r"\{[a-z_]+\}", english):
