@@ -23,7 +23,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
 from harness import (BIN, INFO_TITLE, MAIN_TITLE, NOTICE_HIDE, PORTS_TITLE, RADIO_PORT, RADIO_PORT_NAME,  # noqa: E402
-                     SKIP, App, Home, Radio, assert_on_the_second, end, sandbox_problem, wait_for, wait_until)
+                     SKIP, App, Home, Radio, assert_on_the_second, end, sandbox_problem, wait_until)
 
 OPTIONS = argparse.Namespace(scale=1, shots=None)
 # test_app's cases that measure the windows' texts at the screen's scale.
@@ -43,18 +43,20 @@ class Weston:
             ["weston", "--backend=x11", "--renderer=pixman", "--debug", "--no-config", f"--socket={self.socket}",
              "--width=1024", "--height=700", f"--scale={scale}"],
             env={**os.environ, "XDG_RUNTIME_DIR": self.runtime}, stdout=self.log, stderr=subprocess.STDOUT)
-        wait_for(lambda: os.path.exists(os.path.join(self.runtime, self.socket)) or self.proc.poll() is not None,
-                 20, "weston's socket")
-        if self.proc.poll() is not None:
-            self.log.seek(0)
-            raise RuntimeError("weston ended: " + self.log.read()[-2000:])
-        # Found by its class: xdotool does not match the title weston gives it.
-        found = wait_until(lambda: xdo.xdotool("search", "--onlyvisible", "--class", "^Weston Compositor$",
-                                               check=False).split(), 20)
-        if not found:
-            self.log.seek(0)
-            raise AssertionError("no weston window; its log: " + self.log.read()[-3000:])
-        self.window = int(found[0])
+        try:
+            wait_until(lambda: os.path.exists(os.path.join(self.runtime, self.socket)) or self.proc.poll() is not None,
+                       20)
+            # Found by its class: xdotool does not match the title weston gives it.
+            found = self.proc.poll() is None and wait_until(
+                lambda: xdo.xdotool("search", "--onlyvisible", "--class", "^Weston Compositor$", check=False).split(),
+                20)
+            if not found:
+                self.log.seek(0)
+                raise AssertionError("weston did not come up; its log: " + self.log.read()[-3000:])
+            self.window = int(found[0])
+        except BaseException:
+            self.close()  # a weston that outlived its test would outlive the display too
+            raise
 
     def env(self):
         """A Wayland session without XWayland: no DISPLAY."""
@@ -126,6 +128,7 @@ class WaylandApp(App):
 class WaylandTest(unittest.TestCase):
     def setUp(self):
         self.weston = Weston(OPTIONS.scale)
+        self.addCleanup(self.weston.close)
         self.home = Home()
         self.radio = None
         self.app = None
@@ -136,7 +139,6 @@ class WaylandTest(unittest.TestCase):
         if self.radio:
             self.radio.close()
         self.home.remove()
-        self.weston.close()
 
     def start(self, *radio_args):
         self.radio = Radio(*radio_args)
