@@ -19,9 +19,14 @@ struct AutoSetToggle::Run {};
 AutoSetToggle::AutoSetToggle() = default;
 AutoSetToggle::~AutoSetToggle() = default;
 
-Toggle_Result toggle_result(bool, const std::string&, int status, const std::string& output)
+Toggle_Result toggle_result(bool on, const std::string&, int status, const std::string& output)
 {
-    return {status == 0, output_as_notice(output)};
+    std::string notice = output_as_notice(output);
+    // Turned on, the last line is the outcome: set now, left to this window, or not there
+    // now. The lines before it (the Run entry's command) are the command line's record.
+    if (on && status == 0 && notice.find('\n') != std::string::npos)
+        notice.erase(0, notice.rfind('\n') + 1);
+    return {status == 0, notice};
 }
 
 bool AutoSetToggle::start(bool on, const std::string& port, std::function<void(const Toggle_Result&)> finished)

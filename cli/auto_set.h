@@ -76,3 +76,8 @@ struct AutoSetChoice {
     std::string why; // Unknown: why it cannot be told (no USB adapter, no port, a file unreadable)
 };
 AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places);
+
+// The Windows installer's own `--watcher stop|start`, left out of --help: the user's watcher
+// ends before the program's files are replaced (its registration stays), and the registered
+// one starts again after. 0 done (or nothing to do); 1 not, said on `err`.
+int installer_watcher(bool start, std::ostream& out, std::ostream& err);

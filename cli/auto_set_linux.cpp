@@ -914,3 +914,10 @@ AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& plac
             return {AutoSetChoice::Chosen, ""};
     return {AutoSetChoice::NotChosen, ""};
 }
+
+int installer_watcher(bool, std::ostream&, std::ostream& err)
+{
+    report_failure(err, "--watcher is for the Windows installer: on Linux the plug-in set is a udev rule, and no "
+                        "watcher runs.");
+    return 1;
+}

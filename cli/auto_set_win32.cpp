@@ -30,6 +30,7 @@ namespace {
 const wchar_t RUN_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const wchar_t RUN_VALUE[] = L"zorvsetime";
 const char RUN_KEY_SHOWN[] = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const wchar_t PROGRAM_KEY[] = L"Software\\zorvsetime";
 const wchar_t STATE_KEY[] = L"Software\\zorvsetime\\auto-set";
 
 // How often the watcher looks at SERIALCOMM when no word comes, and how soon after word of
@@ -127,6 +128,20 @@ bool delete_value(const wchar_t* key, const wchar_t* value)
     LONG r = RegDeleteValueW(k, value);
     RegCloseKey(k);
     return r == 0 || r == ERROR_FILE_NOT_FOUND;
+}
+
+// RegDeleteKey takes a key's values with it: only a key with neither values nor subkeys goes.
+void delete_key_if_empty(const wchar_t* name)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD subkeys = 1, values = 1;
+    const LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                    nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (r == ERROR_SUCCESS && subkeys == 0 && values == 0)
+        RegDeleteKeyW(HKEY_CURRENT_USER, name);
 }
 
 bool com_name(const std::string& s)
@@ -388,7 +403,9 @@ int turn_on(const AutoSetRequest& r, std::ostream& out, std::ostream& err, const
         return 0;
     }
     if (said == as_sentence(left_to_window_text(port))) {
-        out << said << std::endl;
+        // The watcher's "nothing to do here" is its own: for the one who turned it on, the
+        // window sets the radio.
+        out << set_by_window_text(port) << std::endl;
         return 0;
     }
     if (said.compare(0, 12, "zorvsetime: ") == 0)
@@ -409,10 +426,11 @@ int turn_off(std::ostream& out, std::ostream& err)
     }
     const bool ended = end_watcher();
     HKEY k;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\zorvsetime", 0, KEY_ALL_ACCESS, &k) == 0) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, PROGRAM_KEY, 0, KEY_ALL_ACCESS, &k) == 0) {
         RegDeleteKeyW(k, L"auto-set");
         RegCloseKey(k);
     }
+    delete_key_if_empty(PROGRAM_KEY); // the program's own key, unless a setting is left in it
     if (entry.empty() && !was_running) {
         out << say(Text::WinNoWatcher) << std::endl;
         return 0;
@@ -454,6 +472,24 @@ int status(std::ostream& out)
 }
 
 } // namespace
+
+int installer_watcher(bool start, std::ostream&, std::ostream& err)
+{
+    if (!start) {
+        if (end_watcher())
+            return 0;
+        report_failure(err, "the watcher did not end within " + std::to_string(END_MS / 1000) +
+                                " seconds: end zorvsetime.exe in Task Manager.");
+        return 1;
+    }
+    const std::string entry = read_value(RUN_KEY, RUN_VALUE);
+    if (entry.empty() || watcher_running() || !file_exists(entry_program(entry)))
+        return 0; // none registered, one runs, or it names a copy that is gone
+    if (start_watcher(entry))
+        return 0;
+    report_failure(err, "the watcher could not be started now; it starts at your next log-on.");
+    return 1;
+}
 
 bool auto_set_available()
 {

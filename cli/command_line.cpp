@@ -34,6 +34,7 @@ struct Options {
     int every = 0;        // --every MINUTES
     bool watch = false;   // --watch: the Windows watcher that --auto-set on registers
     std::string usb;      // --usb VID:PID:SERIAL, the watcher's adapter
+    std::string trust_clock; // on or off; "" without --trust-clock
 };
 
 // What the help may say depends on the build and the system.
@@ -42,6 +43,7 @@ struct HelpFacts {
     bool refuses;          // the system says whether its clock is synchronised
     bool auto_set_ready;   // --auto-set works here
     bool watcher;          // --auto-set on registers a watcher for the user (Windows)
+    bool trust;            // --trust-clock is there: a setting can overrule the time service
 };
 
 // One line of --help: what follows the option's name on the left ("PATH", "on"), and the
@@ -70,6 +72,7 @@ constexpr const char* AUTO_SET = "--auto-set";
 constexpr const char* EVERY = "--every";
 constexpr const char* WATCH = "--watch";
 constexpr const char* USB = "--usb";
+constexpr const char* TRUST_CLOCK = "--trust-clock";
 constexpr const char* VERSION = "--version";
 constexpr const char* HELP = "--help";
 
@@ -80,10 +83,10 @@ const Option OPTIONS[] = {
          // Where the system cannot tell whether its clock is synchronised, nothing is refused.
          return std::vector<HelpLine>{{"", say(f.refuses ? Text::HelpSetTimeRefused : Text::HelpSetTime)}};
      }},
-    {PORT, nullptr, Text::OptionNeedsPath,
+    {PORT, nullptr, platform::COM_PORT_NAMES ? Text::OptionNeedsComPort : Text::OptionNeedsPath,
      [](Options& o, const std::string& value) {
          if (value.empty())
-             return say(Text::OptionNeedsPath, {{"option", PORT}});
+             return say(platform::COM_PORT_NAMES ? Text::OptionNeedsComPort : Text::OptionNeedsPath, {{"option", PORT}});
          o.port = comport::port_name(value);
          o.given_port = value;
          o.has_port = true;
@@ -91,7 +94,7 @@ const Option OPTIONS[] = {
      },
      [](const HelpFacts& f) {
          return std::vector<HelpLine>{
-             {"PATH", f.have_settings ? say(Text::HelpPortSaved) : say(Text::HelpPortNeeded, {{"set_time", SET_TIME}})}};
+             {platform::PORT_WORD, f.have_settings ? say(Text::HelpPortSaved) : say(Text::HelpPortNeeded, {{"set_time", SET_TIME}})}};
      }},
     {FORCE, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.force = true, std::string(); },
@@ -116,7 +119,8 @@ const Option OPTIONS[] = {
      [](const HelpFacts& f) {
          if (!f.auto_set_ready)
              return std::vector<HelpLine>{};
-         const std::string port = say(f.have_settings ? Text::HelpPortPathOrSaved : Text::HelpPortPath, {{"port", PORT}});
+         const std::string port = say(f.have_settings ? Text::HelpPortPathOrSaved : Text::HelpPortPath,
+                                      {{"port", PORT}, {"port_word", platform::PORT_WORD}});
          if (f.watcher)
              return std::vector<HelpLine>{{"on", say(Text::HelpWatcherOn, {{"port_path", port}, {"force", FORCE}})},
                                           {"off", say(Text::HelpWatcherOff)},
@@ -151,6 +155,18 @@ const Option OPTIONS[] = {
              return std::vector<HelpLine>{};
          return std::vector<HelpLine>{{"VID:PID:SERIAL", say(Text::HelpUsb, {{"watch", WATCH}})}};
      }},
+    {TRUST_CLOCK, nullptr, Text::OptionNeedsOnOff,
+     [](Options& o, const std::string& value) {
+         if (value != "on" && value != "off")
+             return say(Text::TrustClockTakes, {{"option", TRUST_CLOCK}, {"value", printable(value)}});
+         o.trust_clock = value;
+         return std::string();
+     },
+     [](const HelpFacts& f) {
+         if (!f.trust)
+             return std::vector<HelpLine>{};
+         return std::vector<HelpLine>{{"on", say(Text::HelpTrustClockOn)}, {"off", say(Text::HelpTrustClockOff)}};
+     }},
     {VERSION, nullptr, Text::NO_TEXT,
      [](Options& o, const std::string&) { return o.version = true, std::string(); },
      [](const HelpFacts&) { return std::vector<HelpLine>{{"", say(Text::HelpVersion)}}; }},
@@ -161,7 +177,8 @@ const Option OPTIONS[] = {
 
 std::string help_text(bool have_settings)
 {
-    const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available(), auto_set_is_watcher()};
+    const HelpFacts facts{have_settings, platform::clock_health_known(), auto_set_available(), auto_set_is_watcher(),
+                          platform::clock_trust_available()};
     std::string text = say(Text::HelpUsage);
     if (have_settings)
         text += say(Text::HelpWithoutOptions);
@@ -262,9 +279,16 @@ std::string parse(int argc, const char* const* argv, bool have_settings, Options
     const std::initializer_list<Fill> names = {
         {"set_time", SET_TIME}, {"port", PORT},   {"force", FORCE}, {"list_ports", LIST_PORTS},
         {"auto_set", AUTO_SET}, {"every", EVERY}, {"watch", WATCH}, {"usb", USB}, {"plugged_in", PLUGGED_IN},
+        {"trust_clock", TRUST_CLOCK}, {"port_word", platform::PORT_WORD},
     };
-    if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) + int(o.watch) > 1)
-        return say(Text::GiveOneOf, names);
+    if (int(o.set_time) + int(o.list_ports) + int(!o.auto_set.empty()) + int(o.watch) + int(!o.trust_clock.empty()) > 1)
+        return say(platform::clock_trust_available() ? Text::GiveOneOfOrTrustClock : Text::GiveOneOf, names);
+    if (!o.trust_clock.empty()) {
+        if (!platform::clock_trust_available())
+            return say(Text::TrustClockIsForWindows, names);
+        return o.has_port || o.force || o.every || !o.usb.empty() || o.plugged_in ? say(Text::TrustClockAlone, names)
+                                                                                  : "";
+    }
     if (o.plugged_in && !o.set_time)
         return say(Text::PluggedInGoesWithSetTime, names);
     if (!o.usb.empty() && !o.watch)
@@ -308,19 +332,23 @@ std::string chosen_port(const Options& o, std::ostream& err, Saved_Port_Reader s
     const SavedPort saved = saved_port();
     switch (saved.state) {
     case SavedPort::NoHome:
-        fail(err, say(Text::NoHomeVariable, {{"variable", platform::HOME_VARIABLE}, {"port", PORT}}));
+        fail(err, say(Text::NoHomeVariable,
+                      {{"variable", platform::HOME_VARIABLE}, {"port", PORT}, {"port_word", platform::PORT_WORD}}));
         return "";
     case SavedPort::HomeUnusable:
-        fail(err, say(Text::HomeUnreadable, {{"folder", printable(saved.where)}, {"port", PORT}}));
+        fail(err, say(Text::HomeUnreadable,
+                      {{"folder", printable(saved.where)}, {"port", PORT}, {"port_word", platform::PORT_WORD}}));
         return "";
     case SavedPort::Damaged:
-        fail(err, say(Text::SettingsDamaged, {{"file", printable(saved.where)}, {"port", PORT}}));
+        fail(err, say(Text::SettingsDamaged,
+                      {{"file", printable(saved.where)}, {"port", PORT}, {"port_word", platform::PORT_WORD}}));
         return "";
     case SavedPort::Read:
         break;
     }
     if (saved.port.empty() || saved.port == "NONE")
-        fail(err, say(Text::NoSavedPort, {{"port", PORT}, {"list_ports", LIST_PORTS}}));
+        fail(err, say(Text::NoSavedPort,
+                      {{"port", PORT}, {"port_word", platform::PORT_WORD}, {"list_ports", LIST_PORTS}}));
     return saved.port == "NONE" ? "" : saved.port;
 }
 
@@ -337,6 +365,14 @@ std::string port_failure_text(const Failure& f, const std::string& given)
                                              {"name", printable(given)}});
     }
     return text;
+}
+
+int trust_clock(bool on, std::ostream& out, std::ostream& err)
+{
+    if (!platform::set_clock_trusted(on))
+        return fail(err, say(Text::TrustClockNotWritten));
+    out << say(on ? Text::TrustClockOn : Text::TrustClockOff) << std::endl;
+    return 0;
 }
 
 int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_Reader saved_port)
@@ -371,7 +407,8 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
         // Nothing is opened for a refusal: opening may restart the radio's controller.
         if (seen.cause != Cause::Ok)
             report_failure(err, port_failure_text(seen, given));
-        return fail(err, unsynchronised_refusal_text());
+        return fail(err, platform::clock_trust_available() ? unsynchronised_service_refusal_text(health)
+                                                          : unsynchronised_refusal_text());
     }
     if (port.empty())
         return 1;
@@ -380,7 +417,8 @@ int set_time(const Options& o, std::ostream& out, std::ostream& err, Saved_Port_
     if (opened.cause != Cause::Ok)
         return fail(err, port_failure_text(opened, given));
     // A clock whose state nobody tells is not news on every run: the help and the window say so.
-    if (health.state != platform::ClockHealth::Unknown)
+    // A service that did not answer, or a clock the user trusts over it, is.
+    if (health.state != platform::ClockHealth::Unknown || health.service_down || health.trusted)
         out << (unsynchronised ? forced_clock_text(health) : clock_health_text(health)) << std::endl;
 
     // The window's connection sequence, then its "Set Time".
@@ -411,8 +449,16 @@ int list_ports(std::ostream& out, std::ostream& err, const std::string& dir, con
             out << p.name << (description.empty() ? "" : "\t" + description) << '\n';
             ++listed;
         } else if (p.state == OpenError::Denied || p.state == OpenError::Busy || p.state == OpenError::Failed) {
-            // There, but not for us now: say why rather than leave it out silently.
-            report_failure(err, open_error_text(p.state, p.name, p.os_error, p.holders));
+            // There, but not for us now: say why rather than leave it out silently. Where the
+            // system does not name the holders (Windows), this program's own mark still does.
+            Failure held;
+            held.cause = Cause::CannotOpen;
+            held.open = p.state;
+            held.port = p.name;
+            held.os_error = p.os_error;
+            held.holders = p.holders;
+            held.holder = p.holders.empty() ? p.holder : Failure::Other;
+            report_failure(err, failure_text(held));
             ++explained;
         }
     }
@@ -434,6 +480,9 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     if (argc == 3 && std::string(argv[1]) == "--machine-path" &&
         (std::string(argv[2]) == "add" || std::string(argv[2]) == "remove"))
         return machine_path(std::string(argv[2]) == "add", out, err);
+    if (argc == 3 && std::string(argv[1]) == "--watcher" &&
+        (std::string(argv[2]) == "stop" || std::string(argv[2]) == "start"))
+        return installer_watcher(std::string(argv[2]) == "start", out, err);
     Options o;
     std::string wrong = parse(argc, argv, saved_port != nullptr, o);
     if (!wrong.empty()) {
@@ -450,6 +499,8 @@ int command_line(int argc, const char* const* argv, std::ostream& out, std::ostr
     }
     if (o.list_ports)
         return list_ports(out, err, platform::serial_port_folder(), platform::serial_port_sysroot());
+    if (!o.trust_clock.empty())
+        return trust_clock(o.trust_clock == "on", out, err);
     if (!o.auto_set.empty() || o.watch) {
         const AutoSetRequest request{o.watch                ? AutoSetRequest::Watch
                                      : o.auto_set == "on"  ? AutoSetRequest::On

@@ -18,6 +18,11 @@ namespace platform {
 extern const char HOME_VARIABLE[];
 // A serial port's name as this system writes it, for examples in the user's sentences.
 extern const char EXAMPLE_PORT[];
+// What the command line's help and usage messages call a port's name after --port: "PATH",
+// "COMn" (a word of the command line's syntax, as an option's name is).
+extern const char PORT_WORD[];
+// Whether ports are named COMn here (Windows), for the sentences that say what --port takes.
+extern const bool COM_PORT_NAMES;
 
 // The folder `name` inside the user's own folder, created when missing. Returns its path
 // ending in the folder separator, or "" when it can be neither created nor found.
@@ -260,6 +265,9 @@ struct ClockHealth {
     int64_t maximum_error_us;   // and its bound on it
     std::string source = "";    // where the time service last took the time from, where it says
     int64_t since_sync_s = -1;  // seconds since that last successful synchronisation; -1 not said
+    bool service_down = false;  // Unknown because the system's time service did not answer
+    bool trusted = false;       // Unknown because the user trusts this computer's clock over
+                                // the time service's word that it is not synchronised
 };
 // The largest error bound a synchronised clock may have: past it the clock counts as not
 // synchronised (Linux's kernel marks its clock so at the same bound).
@@ -268,5 +276,12 @@ constexpr int64_t CLOCK_ERROR_BOUND_US = 16000000;
 ClockHealth clock_health();
 // False where clock_health() always says Unknown: this system has no call that tells.
 bool clock_health_known();
+// The user's setting, chosen once, that this computer's clock is kept well by another time
+// program whatever the system's time service says (Windows: HKCU\Software\zorvsetime,
+// TrustClock). Where there is no such setting (Linux, whose kernel itself says whether a time
+// program keeps the clock), available is false and nothing is stored.
+bool clock_trust_available();
+bool clock_trusted();
+bool set_clock_trusted(bool trusted);
 
 } // namespace platform

@@ -42,6 +42,8 @@ namespace platform {
 
 const char HOME_VARIABLE[] = "HOME";
 const char EXAMPLE_PORT[] = "/dev/ttyUSB0";
+const char PORT_WORD[] = "PATH";
+const bool COM_PORT_NAMES = false;
 
 std::string data_folder(const std::string& name)
 {
@@ -928,6 +930,21 @@ ClockHealth clock_health()
 bool clock_health_known()
 {
     return true;
+}
+
+bool clock_trust_available()
+{
+    return false;
+}
+
+bool clock_trusted()
+{
+    return false;
+}
+
+bool set_clock_trusted(bool)
+{
+    return false;
 }
 
 } // namespace platform

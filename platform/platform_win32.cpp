@@ -10,6 +10,7 @@
 #include "platform/serial_devices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace platform {
 
 const char HOME_VARIABLE[] = "USERPROFILE";
 const char EXAMPLE_PORT[] = "COM3";
+const char PORT_WORD[] = "COMn";
+const bool COM_PORT_NAMES = true;
 
 std::string data_folder(const std::string& name)
 {
@@ -402,19 +405,20 @@ void sleep_ms(uint32_t ms)
 namespace {
 
 // The time service's status record as the W32Time protocol lays it out (W32TIME_STATUS_INFO),
-// up to the last field read here. Later versions may add fields: its size says how many.
+// up to the last field read here, each of the document's type. Later versions may add fields:
+// its size says how many.
 struct TimeServiceStatus {
     uint32_t size;
-    uint32_t leap_indicator; // 3: not synchronised
+    uint32_t leap_indicator;  // 3: not synchronised
     uint32_t stratum;
-    int32_t poll_interval;
+    int32_t poll_interval;    // log2 seconds
     uint32_t reference_id;
-    uint64_t last_sync_ticks; // the tick count, in 100 ns, of the last successful synchronisation
+    uint64_t last_sync_ticks; // LastSyncTicks: a FILETIME (100 ns since 1601-01-01 UTC); 0 never
     int64_t root_delay;       // 100 ns
     uint64_t root_dispersion; // 100 ns: the service's estimate of its error
-    int32_t clock_precision;
+    int32_t clock_precision;  // log2 seconds
     wchar_t* source;          // the time source's name
-    int64_t phase_offset;
+    int64_t phase_offset;     // 100 ns
 };
 using QueryStatus = DWORD(WINAPI*)(const wchar_t* server, TimeServiceStatus** status);
 using BufferFree = void(WINAPI*)(void* buffer);
@@ -464,13 +468,40 @@ std::string narrow(const wchar_t* text, size_t most)
 
 namespace {
 
+// What the record says of the last synchronisation's age, in seconds: -1 where it says none
+// (never synchronised) or one in the future (the clock was stepped back since).
+int64_t seconds_since(uint64_t last_sync_filetime)
+{
+    FILETIME now_ft;
+    GetSystemTimeAsFileTime(&now_ft);
+    const uint64_t now = (uint64_t(now_ft.dwHighDateTime) << 32) | now_ft.dwLowDateTime;
+    if (last_sync_filetime == 0 || last_sync_filetime > now)
+        return -1;
+    return int64_t((now - last_sync_filetime) / 10000000);
+}
+
+// A service that keeps the time from no other clock: its own, free-running or the CMOS one.
+bool free_running_source(const std::string& source)
+{
+    std::string s;
+    for (char c : source)
+        s += char(tolower(static_cast<unsigned char>(c)));
+    return s == "local cmos clock" || s == "free-running system clock";
+}
+
 ClockHealth ask_time_service()
 {
-    const ClockHealth unknown{ClockHealth::Unknown, 0, 0};
+    ClockHealth unknown{ClockHealth::Unknown, 0, 0};
     const TimeService& service = time_service();
-    TimeServiceStatus* status = nullptr;
-    if (!service.query || service.query(nullptr, &status) != 0 || !status)
+    if (!service.query)
         return unknown;
+    TimeServiceStatus* status = nullptr;
+    // Every non-zero result means the same: the service did not answer (stopped, disabled,
+    // or replaced by another time program).
+    if (service.query(nullptr, &status) != 0 || !status) {
+        unknown.service_down = true;
+        return unknown;
+    }
     // A record smaller than the fields read here is another layout: nothing in it is trusted.
     const size_t needed = offsetof(TimeServiceStatus, phase_offset) + sizeof status->phase_offset;
     if (status->size < needed || status->size > 65536) {
@@ -479,12 +510,10 @@ ClockHealth ask_time_service()
     }
     ClockHealth h{ClockHealth::NotSynchronised, int64_t(status->root_dispersion / 10),
                   int64_t(status->root_dispersion / 10)};
-    if (status->leap_indicator != 3 && h.maximum_error_us <= CLOCK_ERROR_BOUND_US)
-        h.state = ClockHealth::Synchronised;
     h.source = device_printable(narrow(status->source, 256));
-    const uint64_t now = GetTickCount64() * 10000;
-    if (status->last_sync_ticks != 0 && status->last_sync_ticks <= now)
-        h.since_sync_s = int64_t((now - status->last_sync_ticks) / 10000000);
+    if (status->leap_indicator != 3 && h.maximum_error_us <= CLOCK_ERROR_BOUND_US && !free_running_source(h.source))
+        h.state = ClockHealth::Synchronised;
+    h.since_sync_s = seconds_since(status->last_sync_ticks);
     service.free(status);
     return h;
 }
@@ -508,12 +537,75 @@ ClockHealth clock_health()
     ClockHealth h = kept;
     if (h.since_sync_s >= 0)
         h.since_sync_s += int64_t((now - asked) / 1000);
+    // Another program keeps the clock, as the user said once: the service's word is shown, not obeyed.
+    if (h.state == ClockHealth::NotSynchronised && clock_trusted()) {
+        h.state = ClockHealth::Unknown;
+        h.trusted = true;
+    }
     return h;
 }
 
 bool clock_health_known()
 {
     return time_service().query != nullptr;
+}
+
+namespace {
+
+const wchar_t SETTINGS_KEY[] = L"Software\\zorvsetime";
+const wchar_t TRUST_VALUE[] = L"TrustClock";
+
+// RegDeleteKey takes a key's values with it: only a key with neither values nor subkeys goes.
+void delete_key_if_empty(const wchar_t* name)
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    DWORD subkeys = 1, values = 1;
+    const LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                    nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (r == ERROR_SUCCESS && subkeys == 0 && values == 0)
+        RegDeleteKeyW(HKEY_CURRENT_USER, name);
+}
+
+} // namespace
+
+bool clock_trust_available()
+{
+    return true;
+}
+
+bool clock_trusted()
+{
+    DWORD value = 0, size = sizeof value, type = 0;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    const LONG r = RegQueryValueExW(key, TRUST_VALUE, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && value == 1;
+}
+
+bool set_clock_trusted(bool trusted)
+{
+    HKEY key;
+    if (!trusted) {
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return true; // no setting, nothing trusted
+        const LONG r = RegDeleteValueW(key, TRUST_VALUE);
+        RegCloseKey(key);
+        // The program's own key goes once nothing is left in it.
+        delete_key_if_empty(SETTINGS_KEY);
+        return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
+    }
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const DWORD one = 1;
+    const LONG r = RegSetValueExW(key, TRUST_VALUE, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
 }
 
 } // namespace platform

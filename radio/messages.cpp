@@ -118,7 +118,9 @@ static std::string ago_text(int64_t s)
 std::string clock_health_text(const platform::ClockHealth& health)
 {
     if (health.state == platform::ClockHealth::Unknown)
-        return say(Text::ClockUnknown);
+        return say(health.trusted        ? Text::ClockTrusted
+                   : health.service_down ? Text::ClockUnknownServiceDown
+                                         : Text::ClockUnknown);
     // The sentences of a state: alone, with the time source, with how long ago, with both.
     const bool synced = health.state == platform::ClockHealth::Synchronised;
     const Text alone = synced ? Text::ClockSynchronised : Text::ClockNotSynchronised;
@@ -317,6 +319,13 @@ std::string failure_text(const Failure& failure)
 std::string unsynchronised_refusal_text()
 {
     return say(Text::UnsynchronisedRefusal);
+}
+
+std::string unsynchronised_service_refusal_text(const platform::ClockHealth& health)
+{
+    if (health.source.empty())
+        return say(Text::UnsynchronisedServiceRefusal);
+    return say(Text::UnsynchronisedServiceRefusalSource, {{"source", printable(health.source)}});
 }
 
 std::string forced_clock_text(const platform::ClockHealth& health)

@@ -91,6 +91,9 @@ std::string foreign_mark_text(const std::string& mark);
 // The command line's refusal to copy a clock that is not synchronised, and what it says
 // when --force sets the radio all the same.
 std::string unsynchronised_refusal_text();
+// The same where a time service judged the clock (Windows), which another time program may
+// keep instead: the ways on, --force once or the setting that trusts this computer's clock.
+std::string unsynchronised_service_refusal_text(const platform::ClockHealth& health);
 std::string forced_clock_text(const platform::ClockHealth& health);
 
 // The state of the window's radio session in a few words, for its tooltip: the port chosen

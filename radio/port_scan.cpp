@@ -22,6 +22,7 @@ static void look_at(PortFound& port, const std::string& ours)
     port.state = f.open;
     port.os_error = f.os_error;
     port.holders = f.holders;
+    port.holder = f.holder;
 }
 
 // The port list's order: ASCII letters folded to lower case.

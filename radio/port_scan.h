@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "radio/session.h"
 #include "serial/comport.h"
 
 // A serial port found by a scan: its name, why it cannot be opened now (OpenError::Ok
@@ -26,6 +27,8 @@ struct PortFound {
     // says it). Its name is then "" and its state Missing.
     bool portless = false;
     platform::AdapterWithoutPort adapter = {};
+    // Busy: this program's own front end that marked it as held (Failure::Other for none).
+    Failure::Holder holder = Failure::Other;
 };
 // Every serial port in `dir` (the system's own folder of devices, or a test's) and of the
 // device tree under `sysroot`, described from that tree, sorted as the port list sorts them;

@@ -98,6 +98,9 @@ TEST_F(CommandLine, UsageErrorsGiveTwoAndTouchNothing)
         {{"--auto-set", "off", "--force"}, "--force does not go with --auto-set off"},
         {{"--auto-set", "status", "--force"}, "--force does not go with --auto-set status"},
         {{"--auto-set", "on", "--set-time"}, "give one of --set-time, --list-ports and --auto-set"},
+        // The kernel says whether a time program keeps the clock: nothing to overrule here.
+        {{"--trust-clock", "on"}, "--trust-clock is for Windows, whose time service may not know of the program "
+                                  "that keeps the clock; here the system itself says whether it is synchronised"},
         // A near miss names the option meant.
         {{"--set-tim"}, "unknown option '--set-tim'; did you mean '--set-time'?"},
         {{"--set-time", "--lst-ports"}, "unknown option '--lst-ports'; did you mean '--list-ports'?"},

@@ -130,9 +130,28 @@ constexpr Entry CATALOGUE[] = {
      N_("System clock NOT synchronised: the radio would copy a wrong time; last synchronised {ago} ago from "
         "{source}")},
     {Text::ClockUnknown, false, N_("System clock state unknown")},
+    // The time service's call failed (stopped, disabled, or replaced by another time program).
+    {Text::ClockUnknownServiceDown, false,
+     N_("System clock state unknown: the Windows time service is not running, so this program cannot tell whether "
+        "the clock is synchronised (another time program may keep it)")},
+    {Text::ClockTrusted, false,
+     N_("System clock trusted, as chosen with zorvsetime --trust-clock on, though the Windows time service says it "
+        "is not synchronised")},
     {Text::UnsynchronisedRefusal, false,
      N_("the system clock is not synchronised, so the radio would copy a wrong time: wait until it is, or give "
         "--force to set the radio anyway.")},
+    {Text::UnsynchronisedServiceRefusal, false,
+     N_("the Windows time service says this computer's clock is not synchronised, so the radio would copy a wrong "
+        "time: if another program keeps the clock (Meinberg NTP, a GPS time program), give --force to set the radio "
+        "anyway, or trust this computer's clock from now on with zorvsetime --trust-clock on; otherwise wait until "
+        "the service has synchronised it.")},
+    // {source} is the time source the service names ("Local CMOS Clock", "time.windows.com,0x9").
+    {Text::UnsynchronisedServiceRefusalSource, false,
+     /* xgettext:python-brace-format */
+     N_("the Windows time service says this computer's clock is not synchronised (its time source: {source}), so "
+        "the radio would copy a wrong time: if another program keeps the clock (Meinberg NTP, a GPS time program), "
+        "give --force to set the radio anyway, or trust this computer's clock from now on with zorvsetime "
+        "--trust-clock on; otherwise wait until the service has synchronised it.")},
     // {clock} is one of the clock's states above.
     /* xgettext:python-brace-format */
     {Text::ForcedClock, false, N_("{clock}; setting the radio all the same, as --force asks")},
@@ -238,9 +257,14 @@ constexpr Entry CATALOGUE[] = {
         "--set-time (zorvsetime --help lists the options).")},
 
 
-    // The command line's usage: option names ({option}, {set_time}...) are filled in as they are.
+    // The command line's usage: option names ({option}, {set_time}...) are filled in as they are,
+    // and so is {port_word}, what follows --port: PATH, or COMn on Windows.
     /* xgettext:python-brace-format */
     {Text::OptionNeedsPath, false, N_("option '{option}' needs a PATH")},
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsComPort, false, N_("option '{option}' needs a COM port's name (COMn)")},
+    /* xgettext:python-brace-format */
+    {Text::OptionNeedsOnOff, false, N_("option '{option}' needs on or off")},
     /* xgettext:python-brace-format */
     {Text::OptionNeedsOnOffStatus, false, N_("option '{option}' needs on, off or status")},
     /* xgettext:python-brace-format */
@@ -249,6 +273,8 @@ constexpr Entry CATALOGUE[] = {
     {Text::OptionNeedsUsbIdentity, false, N_("option '{option}' needs VID:PID:SERIAL")},
     /* xgettext:python-brace-format */
     {Text::AutoSetTakes, false, N_("option '{option}' takes on, off or status, not '{value}'")},
+    /* xgettext:python-brace-format */
+    {Text::TrustClockTakes, false, N_("option '{option}' takes on or off, not '{value}'")},
     /* xgettext:python-brace-format */
     {Text::EveryTakes, false, N_("option '{option}' takes a number of minutes from 1 to {max}")},
     /* xgettext:python-brace-format */
@@ -262,6 +288,14 @@ constexpr Entry CATALOGUE[] = {
     /* xgettext:python-brace-format */
     {Text::GiveOneOf, false, N_("give one of {set_time}, {list_ports} and {auto_set}")},
     /* xgettext:python-brace-format */
+    {Text::GiveOneOfOrTrustClock, false, N_("give one of {set_time}, {list_ports}, {auto_set} and {trust_clock}")},
+    /* xgettext:python-brace-format */
+    {Text::TrustClockIsForWindows, false,
+     N_("{trust_clock} is for Windows, whose time service may not know of the program that keeps the clock; here the "
+        "system itself says whether it is synchronised")},
+    /* xgettext:python-brace-format */
+    {Text::TrustClockAlone, false, N_("{trust_clock} takes no other option")},
+    /* xgettext:python-brace-format */
     {Text::UsbGoesWithWatch, false, N_("{usb} goes with {watch}")},
     /* xgettext:python-brace-format */
     {Text::WatchNeedsPort, false, N_("{watch} needs {port} COMn, and no {force}")},
@@ -270,36 +304,46 @@ constexpr Entry CATALOGUE[] = {
     /* xgettext:python-brace-format */
     {Text::DoesNotGoWithAutoSet, false, N_("{option} does not go with {auto_set} {value}")},
     /* xgettext:python-brace-format */
-    {Text::AutoSetOnNeedsPort, false, N_("{auto_set} on needs {port} PATH here")},
+    {Text::AutoSetOnNeedsPort, false, N_("{auto_set} on needs {port} {port_word} here")},
     /* xgettext:python-brace-format */
     {Text::PortAndForceGoWithSetTime, false, N_("{port} and {force} go with {set_time}")},
     /* xgettext:python-brace-format */
     {Text::NothingToDo, false, N_("nothing to do: give {set_time}, {list_ports} or {auto_set}")},
     /* xgettext:python-brace-format */
-    {Text::SetTimeNeedsPort, false, N_("{set_time} needs {port} PATH here")},
+    {Text::SetTimeNeedsPort, false, N_("{set_time} needs {port} {port_word} here")},
     // {why} is one of the sentences above.
     /* xgettext:python-brace-format */
     {Text::UsageError, false, N_("{why} (zorvsetime {help} lists the options)")},
     // {variable} is the environment variable (HOME).
     {Text::NoHomeVariable, false,
      /* xgettext:python-brace-format */
-     N_("{variable} is not set, so no saved port can be read: name the port with {port} PATH.")},
+     N_("{variable} is not set, so no saved port can be read: name the port with {port} {port_word}.")},
     {Text::HomeUnreadable, false,
      /* xgettext:python-brace-format */
-     N_("the home folder {folder} cannot be read, so no saved port can be read: name the port with {port} PATH.")},
+     N_("the home folder {folder} cannot be read, so no saved port can be read: name the port with {port} "
+        "{port_word}.")},
     {Text::SettingsDamaged, false,
      /* xgettext:python-brace-format */
-     N_("the settings file {file} is damaged: name the port with {port} PATH, or start the window once to set the file "
-        "aside.")},
+     N_("the settings file {file} is damaged: name the port with {port} {port_word}, or start the window once to set "
+        "the file aside.")},
     {Text::NoSavedPort, false,
      /* xgettext:python-brace-format */
-     N_("no radio port is saved: name it with {port} PATH (zorvsetime {list_ports} lists them).")},
+     N_("no radio port is saved: name it with {port} {port_word} (zorvsetime {list_ports} lists them).")},
     // {failure} is a sentence about the port, without its full stop.
     {Text::BareNameLookedFor, false,
      /* xgettext:python-brace-format */
      N_("{failure} (a name without a folder is looked for in {folder}: give ./{name} for the one in this folder).")},
     {Text::NoneOfThePortsOpen, false, N_("none of the serial ports found can be opened now: the lines above say why.")},
     {Text::NoPortCanBeOpened, false, N_("no serial port can be opened now: plug in the radio's USB cable.")},
+    {Text::TrustClockOn, false,
+     N_("This computer's clock is trusted from now on: zorvsetime sets the radio even when the Windows time service "
+        "says the clock is not synchronised (zorvsetime --trust-clock off undoes it).")},
+    {Text::TrustClockOff, false,
+     N_("zorvsetime heeds the Windows time service again: it sets the radio only while the service does not say "
+        "that the clock is not synchronised.")},
+    {Text::TrustClockNotWritten, false,
+     N_("the setting could not be written to HKCU\\Software\\zorvsetime: check that you may change your own "
+        "settings, then try again.")},
     {Text::VersionLine, true, FIXED_("zorvsetime {version}")},
 
 
@@ -321,11 +365,15 @@ constexpr Entry CATALOGUE[] = {
     {Text::HelpForceNothing, false,
      N_("accepted, and changes nothing: this system does not say whether\nits clock is synchronised")},
     {Text::HelpListPorts, false, N_("list the serial ports that can be opened now, and their devices")},
+    {Text::HelpTrustClockOn, false,
+     N_("for this user, from now on: set the radio even when the Windows time\nservice says the clock is not "
+        "synchronised (another time program,\nsuch as Meinberg NTP or a GPS time program, keeps it)")},
+    {Text::HelpTrustClockOff, false, N_("heed the Windows time service again")},
     // The port an --auto-set line is for.
     /* xgettext:python-brace-format */
-    {Text::HelpPortPath, false, N_("{port} PATH")},
+    {Text::HelpPortPath, false, N_("{port} {port_word}")},
     /* xgettext:python-brace-format */
-    {Text::HelpPortPathOrSaved, false, N_("{port} PATH (or the saved port)")},
+    {Text::HelpPortPathOrSaved, false, N_("{port} {port_word} (or the saved port)")},
     // {port_path} is one of the two above.
     {Text::HelpWatcherOn, false,
      /* xgettext:python-brace-format */

@@ -76,7 +76,11 @@ enum class Text : uint16_t {
     ClockNotSynchronisedAgo,
     ClockNotSynchronisedAgoFrom,
     ClockUnknown,
+    ClockUnknownServiceDown,
+    ClockTrusted,
     UnsynchronisedRefusal,
+    UnsynchronisedServiceRefusal,
+    UnsynchronisedServiceRefusalSource,
     ForcedClock,
 
     // USB serial adapters without a port.
@@ -125,16 +129,22 @@ enum class Text : uint16_t {
 
     // The command line's usage: option names ({option}, {set_time}...) are filled in as they are.
     OptionNeedsPath,
+    OptionNeedsComPort,
+    OptionNeedsOnOff,
     OptionNeedsOnOffStatus,
     OptionNeedsMinutes,
     OptionNeedsUsbIdentity,
     AutoSetTakes,
+    TrustClockTakes,
     EveryTakes,
     UnknownOption,
     UnknownOptionMeant,
     UnexpectedArgument,
     UnexpectedArgumentMeant,
     GiveOneOf,
+    GiveOneOfOrTrustClock,
+    TrustClockIsForWindows,
+    TrustClockAlone,
     UsbGoesWithWatch,
     WatchNeedsPort,
     EveryGoesWithAutoSetOn,
@@ -151,6 +161,9 @@ enum class Text : uint16_t {
     BareNameLookedFor,
     NoneOfThePortsOpen,
     NoPortCanBeOpened,
+    TrustClockOn,
+    TrustClockOff,
+    TrustClockNotWritten,
     VersionLine,
 
     // The command line's --help. A line break in a text starts an indented line of the help.
@@ -164,6 +177,8 @@ enum class Text : uint16_t {
     HelpForce,
     HelpForceNothing,
     HelpListPorts,
+    HelpTrustClockOn,
+    HelpTrustClockOff,
     HelpPortPath,
     HelpPortPathOrSaved,
     HelpWatcherOn,

@@ -114,6 +114,28 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL 
 ; strings would cut a PATH longer than 1,024 characters.
 !define MACHINE_PATH '"$INSTDIR\zorvsetime.com" --machine-path'
 
+; The class of the program's windows (the toolkit registers them under the program's name).
+!define WINDOW_CLASS "zorvsetime"
+
+; The program's window, open while its files are to be replaced: the user is asked to close
+; it, as installers do; a silent install closes it as its close button does (the window saves
+; its settings and ends).
+Function CloseProgramWindow
+  ${Do}
+    FindWindow $0 "${WINDOW_CLASS}"
+    ${If} $0 == 0
+      Return
+    ${EndIf}
+    ${If} ${Silent}
+      SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
+      Sleep 500
+    ${Else}
+      MessageBox MB_RETRYCANCEL|MB_ICONINFORMATION "${PRODUCT} is open. Close its window, then choose Retry to go on." IDRETRY +2
+      Abort
+    ${EndIf}
+  ${Loop}
+FunctionEnd
+
 Function StartProgram
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\zorvsetime.exe"'
 FunctionEnd
@@ -134,6 +156,18 @@ Section "${PRODUCT}" SEC_PROGRAM
     RMDir "$0"
   ${EndIf}
 
+  ; A running program cannot be replaced: this user's watcher ends (its registration stays),
+  ; told by the new command line, and starts again once the files are in place.
+  SetDetailsPrint none
+  InitPluginsDir
+  SetOutPath "$PLUGINSDIR"
+  File "${FILES}\zorvsetime.com"
+  nsExec::Exec '"$PLUGINSDIR\zorvsetime.com" --watcher stop'
+  Pop $1
+  Delete "$PLUGINSDIR\zorvsetime.com"
+  SetDetailsPrint both
+  Call CloseProgramWindow
+
   !insertmacro CATALOGUES INSTALL_CATALOGUE
   SetOutPath "$INSTDIR"
   !insertmacro PROGRAM_FILES INSTALL_FILE
@@ -151,8 +185,16 @@ Section "${PRODUCT}" SEC_PROGRAM
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  ; The size of what the section installs, in KB, as makensis counted it (GetSize would add its
+  ; own line to the progress list).
+  SectionGetSize ${SEC_PROGRAM} $0
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; With the files in place: the user's watcher again, when one is registered.
+Section "-Watcher again"
+  nsExec::Exec '"$INSTDIR\zorvsetime.com" --watcher start'
+  Pop $0
 SectionEnd
 
 Section "Add to PATH: zorvsetime in cmd and PowerShell" SEC_PATH

@@ -176,7 +176,10 @@ class CommandLine(unittest.TestCase):
                  (("--no-such-option",), 2, "--no-such-option"),
                  # A watcher is registered for a COM port only.
                  (("--auto-set", "on", "--port", "/dev/ttyUSB0"), 1, "takes the radio's COM port on Windows"),
-                 (("--watch",), 2, "--watch needs --port COMn")]
+                 (("--watch",), 2, "--watch needs --port COMn"),
+                 # Windows words: a COM port's name, not a path.
+                 (("--set-time", "--port"), 2, "option '--port' needs a COM port's name (COMn)"),
+                 (("--trust-clock", "maybe"), 2, "option '--trust-clock' takes on or off")]
         for args, want, said in cases:
             with self.subTest(args=args):
                 status, out, err = self.run_program(*args)
@@ -211,8 +214,9 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(self.run_program("--version")[:2], (0, f"zorvsetime {VERSION}\n"))
         status, usage, _ = self.run_program("--help")
         self.assertEqual(status, 0)
-        for option in ("--set-time", "--port", "--force", "--list-ports", "--version"):
+        for option in ("--set-time", "--port COMn", "--force", "--list-ports", "--trust-clock on", "--version"):
             self.assertIn(option, usage)
+        self.assertNotIn("PATH", usage)
         # Without its time service (Wine has none) the system does not say whether its clock is
         # synchronised, so nothing is refused for it; a watcher sets the radio when it is plugged in.
         self.assertNotIn("refused", usage)
@@ -257,19 +261,33 @@ class TimeService(unittest.TestCase):
         return status, out, err
 
     def test_each_answer_gives_its_sentence_and_the_gate(self):
-        refused = ("zorvsetime: the system clock is not synchronised, so the radio would copy a wrong time: "
-                   "wait until it is, or give --force to set the radio anyway.\n")
-        synced = ("System clock synchronised, estimated error 12 ms; last synchronised 12 minutes ago from "
-                  "time.example.org,0x9\n")
+        def refused(source):
+            return ("zorvsetime: the Windows time service says this computer's clock is not synchronised (its time "
+                    f"source: {source}), so the radio would copy a wrong time: if another program keeps the clock "
+                    "(Meinberg NTP, a GPS time program), give --force to set the radio anyway, or trust this "
+                    "computer's clock from now on with zorvsetime --trust-clock on; otherwise wait until the service "
+                    "has synchronised it.\n")
+        source = "time.example.org,0x9"
+        synced = f"System clock synchronised, estimated error 12 ms; last synchronised 12 minutes ago from {source}\n"
         unsynced = "System clock NOT synchronised: the radio would copy a wrong time"
+        down = ("System clock state unknown: the Windows time service is not running, so this program cannot tell "
+                "whether the clock is synchronised (another time program may keep it)\n")
         cases = [  # answer, --force, status, standard output's first line, standard error
             ("synchronised", False, 0, synced, ""),
-            ("unsynchronised", False, 1, "", refused),
-            ("unsynchronised", True, 0, unsynced + "; last synchronised 12 minutes ago from time.example.org,0x9; "
+            ("unsynchronised", False, 1, "", refused(source)),
+            ("unsynchronised", True, 0, unsynced + f"; last synchronised 12 minutes ago from {source}; "
                                        "setting the radio all the same, as --force asks\n", ""),
-            ("large-error", False, 1, "", refused),
-            # No answer, or a record of another layout: unknown, said by nobody on every run.
-            ("failure", False, 0, "Radio clock set to", ""),
+            ("large-error", False, 1, "", refused(source)),
+            # A service that keeps the time from the computer's own clock synchronises nothing.
+            ("local-cmos", False, 1, "", refused("Local CMOS Clock")),
+            # A last synchronisation ahead of the clock (stepped back since), or none: no age.
+            ("stepped-back", False, 0, f"System clock synchronised, estimated error 12 ms; time source {source}\n", ""),
+            ("never", False, 0, f"System clock synchronised, estimated error 12 ms; time source {source}\n", ""),
+            # Every failure of the call alike: the service is stopped, or another program keeps
+            # the clock. Nothing is refused, and the run says why it cannot tell.
+            ("failure", False, 0, down, ""),
+            ("failure-1722", False, 0, down, ""),
+            # A record of another layout: unknown, said by nobody on every run.
             ("small-size", False, 0, "Radio clock set to", ""),
         ]
         radio = radios[ANSWERING]
@@ -300,12 +318,33 @@ class TimeService(unittest.TestCase):
         finally:
             os.rename(beside, self.dll)
 
+    def test_a_clock_the_user_trusts_is_set_whatever_the_service_says(self):
+        self.addCleanup(self.run_program, "synchronised", "--trust-clock", "off")
+        status, out, _ = self.run_program("unsynchronised", "--trust-clock", "on")
+        self.assertEqual(status, 0)
+        self.assertIn("This computer's clock is trusted from now on", out)
+        radio = radios[ANSWERING]
+        sets = len(radio.seen("set_clock"))
+        status, out, err = self.run_program("unsynchronised", "--set-time", "--port", f"COM{ANSWERING}")
+        self.assertEqual(status, 0, err)
+        self.assertTrue(out.startswith("System clock trusted, as chosen with zorvsetime --trust-clock on, though the "
+                                       "Windows time service says it is not synchronised\n"), out)
+        set_clock_in_its_second(self, radio, sets)
+        # Off: the service's word counts again, and the setting's key is gone with it.
+        self.assertEqual(self.run_program("unsynchronised", "--trust-clock", "off")[0], 0)
+        self.assertEqual(self.run_program("unsynchronised", "--set-time", "--port", f"COM{ANSWERING}")[0], 1)
+        self.assertNotEqual(wine.run(["reg", "query", "HKCU\\Software\\zorvsetime"])[0], 0)
+
     def test_help_and_status_say_what_the_service_says(self):
         self.assertIn("refused while the system clock is not synchronised",
                       self.run_program("synchronised", "--help")[1])
+        self.assertIn("System clock synchronised, estimated error 12 ms; last synchronised 12 minutes ago",
+                      self.run_program("synchronised", "--auto-set", "status")[1])
         self.assertIn("System clock NOT synchronised", self.run_program("unsynchronised", "--auto-set", "status")[1])
-        # Where the service does not answer, the one place that says so.
-        self.assertIn("System clock state unknown.", self.run_program("failure", "--auto-set", "status")[1])
+        # Where the service does not answer, what is known.
+        for answer in ("failure", "failure-1722"):
+            self.assertIn("System clock state unknown: the Windows time service is not running",
+                          self.run_program(answer, "--auto-set", "status")[1])
 
 
 class Watcher(unittest.TestCase):
@@ -705,6 +744,24 @@ class InstalledCommandLine(CommandLine):
 
 
 class InstalledAgain(unittest.TestCase):
+    def test_installing_over_a_running_watcher_replaces_it_and_starts_it_again(self):
+        program = INSTALL_DIR + "\\zorvsetime.com"
+        status, _, err = wine.run([program, "--auto-set", "on", "--port", f"COM{WATCHED}"], timeout=60)
+        self.assertEqual(status, 0, err)
+        self.addCleanup(lambda: wine.run([program, "--auto-set", "off"], timeout=60))
+        self.assertTrue(wait_until(lambda: len(wine.processes("zorvsetime.exe", "--watch")) == 1, 10))
+        before = wine.processes("zorvsetime.exe", "--watch")
+        installed = os.path.join(wine.unix_path(INSTALL_DIR), "zorvsetime.exe")
+        # Marked, so that a file left in place shows.
+        os.utime(installed, (0, 0))
+        status, _, err = wine.run([SETUP, "/S"], timeout=120)
+        self.assertEqual(status, 0, err)
+        self.assertNotEqual(os.stat(installed).st_mtime, 0, "the program's file was replaced")
+        self.assertTrue(wait_until(lambda: len(wine.processes("zorvsetime.exe", "--watch")) == 1, 10),
+                        "the watcher runs again")
+        self.assertNotEqual(wine.processes("zorvsetime.exe", "--watch"), before, "a new watcher, from the new files")
+        self.assertIn("--watch --port COM7", wine.reg_values(RUN_KEY)["zorvsetime"], "its registration stays")
+
     def test_installing_again_leaves_one_of_each(self):
         # Over itself; then into another folder, which moves it there. (/D must come last, and
         # unquoted: a folder without spaces, since Wine quotes an argument that has one.)
@@ -742,9 +799,10 @@ class Uninstalled(unittest.TestCase):
         self.assertEqual(machine_path_raw(), original_path[0], "PATH as it was, byte for byte")
         status, said = zorvsetime_elsewhere()
         self.assertNotEqual(status, 0, said)
-        # The user's watcher went with it.
+        # The user's watcher went with it, and so did the program's key, empty once its record went.
         self.assertNotIn("zorvsetime", wine.reg_values(RUN_KEY) or {})
         self.assertEqual(wine.processes("zorvsetime.exe", "--watch"), [])
+        self.assertNotEqual(wine.run(["reg", "query", "HKCU\\Software\\zorvsetime"])[0], 0, "no key is left")
 
 
 class LongPath(unittest.TestCase):
@@ -813,7 +871,11 @@ class ByHand(unittest.TestCase):
         press(wait_page(SETUP_TITLE, "License Agreement"), "&Next >")
         press(wait_page(SETUP_TITLE, "Choose Components"), "&Next >")
         press(wait_page(SETUP_TITLE, "Choose Install Location"), "&Install")
-        finish = wait_page(SETUP_TITLE, f"Completing {PRODUCT} {VERSION} Setup")
+        # What the progress page says while it works: its own lines, none of a helper's.
+        seen, finishing = set(), f"Completing {PRODUCT} {VERSION} Setup"
+        wait_until(lambda: seen.update(c[3] for c in installer_page(SETUP_TITLE)) or finishing in seen, 60, step=0.05)
+        self.assertFalse([text for text in seen if "Size:" in text or "Folders:" in text], sorted(seen))
+        finish = wait_page(SETUP_TITLE, finishing)
         self.assertLess(picture_difference(finish), 0.05)
         ticks = {c[3]: c[2] for c in finish if c[3] in (f"Start {PRODUCT} now", "Show Readme")}
         self.assertEqual(ticks, {f"Start {PRODUCT} now": True, "Show Readme": False})
