@@ -33,8 +33,9 @@ if __name__ == "__main__":
     del sys.argv[1:]
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "pylib"))
 import xdo  # noqa: E402
-from harness import (DATA_FOLDER, MAIN_TITLE, PORT_ARROW, PORTS_TITLE, SET_TIME,  # noqa: E402
-                     SETTINGS_HEADER, VERSION, Home, Radio, assert_on_the_second, end, prefs_text, wait_until)
+from harness import (DATA_FOLDER, INFO_TITLE, MAIN_TITLE, NOTICE, PORT_ARROW, PORTS_TITLE, SET_TIME,  # noqa: E402
+                     SETTINGS_HEADER, VERSION, Home, Radio, assert_on_the_second, end, prefs_text, wait_for,
+                     wait_until)
 from wine import Wine, cover_serial_devices  # noqa: E402
 
 PRODUCT = "ZORV Set Time"
@@ -505,6 +506,61 @@ class Watcher(unittest.TestCase):
         xdo.close_window(main)
         self.assertEqual(app.wait(15), 0)
 
+    def notice_picture(self, text):
+        """The notice's text as the program's own information window shows `text` under Wine."""
+        before = set(xdo.titled(INFO_TITLE))
+        proc = wine.start([os.path.join(WINDOWS_BUILD, "bin", "notice_text.exe"), text])
+        try:
+            wid = wait_for(lambda: next(iter(set(xdo.titled(INFO_TITLE)) - before), None), START_S, "the reference")
+            xdo.wait_drawn(wid)
+            time.sleep(0.5)
+            return xdo.pixels(wid, *NOTICE)
+        finally:
+            end(proc)
+            wait_until(lambda: set(xdo.titled(INFO_TITLE)) <= before, 10)
+
+    def test_the_menus_plug_in_item_says_one_true_sentence_for_each_outcome(self):
+        if not os.path.exists(os.path.join(WINDOWS_BUILD, "bin", "notice_text.exe")):
+            self.skipTest("the build has no windowed programs")
+        not_there = self.notice_picture(f"COM{WATCHED} is not there now: the radio is set as soon as it is plugged in.")
+        Home(wine.profile()).save_port(f"COM{WATCHED}")
+        app = wine.start([program_dir() + "\\zorvsetime.exe"])
+        self.addCleanup(end, app)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        xdo.find_window(PORTS_TITLE, 10)  # the saved port is not there
+
+        def pick_the_plug_in_item():
+            before = xdo.visible_windows()
+            xdo.focus(main)
+            xdo.key("shift+F10")
+            wait_until(lambda: xdo.visible_windows() - before, 10)
+            time.sleep(0.2)
+            xdo.key("Down", "Down", "Return")
+
+        def notice_says(picture):
+            info = wait_for(lambda: next(iter(xdo.titled(INFO_TITLE)), None), 10, "the notice")
+            return wait_until(lambda: xdo.pixels(info, *NOTICE) == picture, 10, step=0.2)
+
+        # Registered, the radio not there: set once it is plugged in (by the window, which takes
+        # the port it has waited for).
+        pick_the_plug_in_item()
+        self.assertTrue(notice_says(not_there), "the notice says the radio is set once it is plugged in")
+        self.assertIn(f"--watch --port COM{WATCHED}", wine.reg_values(RUN_KEY)["zorvsetime"])
+        self.plug(word=True)
+        self.assertTrue(self.radio.wait_for("set_clock", 1, 15), self.radio.seen())
+        # Off, then on again while the window holds the port: the window sets it, and says so.
+        pick_the_plug_in_item()
+        self.assertTrue(wait_until(lambda: "zorvsetime" not in (wine.reg_values(RUN_KEY) or {}), 10))
+        sets = len(self.radio.seen("set_clock"))
+        pick_the_plug_in_item()
+        self.assertTrue(self.radio.wait_for("set_clock", sets + 1, 15), self.radio.seen())
+        said = (f"zorvsetime's window holds COM{WATCHED} and sets the radio's clock itself now.\n"
+                f"Radio clock set to {self.radio.seen('set_clock')[-1]['utc']} UTC")
+        picture = self.notice_picture(said)
+        self.assertTrue(notice_says(picture), f"the notice says {said!r}")
+        xdo.close_window(main)
+        self.assertEqual(app.wait(15), 0)
+
     def test_a_port_a_driver_lists_is_listed_as_wines_setupapi_describes_it(self):
         self.plug()
         status, out, _ = self.program("--list-ports")
@@ -744,7 +800,8 @@ class InstalledCommandLine(CommandLine):
 
 
 class InstalledAgain(unittest.TestCase):
-    def test_installing_over_a_running_watcher_replaces_it_and_starts_it_again(self):
+    # (In name order: over a running watcher first, then the moves, which end in another folder.)
+    def test_an_install_over_a_running_watcher_replaces_it_and_starts_it_again(self):
         program = INSTALL_DIR + "\\zorvsetime.com"
         status, _, err = wine.run([program, "--auto-set", "on", "--port", f"COM{WATCHED}"], timeout=60)
         self.assertEqual(status, 0, err)
