@@ -527,9 +527,16 @@ class Watcher(unittest.TestCase):
         app = wine.start([program_dir() + "\\zorvsetime.exe"])
         self.addCleanup(end, app)
         main = xdo.find_window(MAIN_TITLE, START_S)
-        xdo.find_window(PORTS_TITLE, 10)  # the saved port is not there
+        # The saved port is not there: the port window asks for another. Closed, so that the
+        # keys go to the main window.
+        xdo.close_window(xdo.find_window(PORTS_TITLE, 10))
+        self.assertTrue(wait_until(lambda: not xdo.titled(PORTS_TITLE), 10))
 
         def pick_the_plug_in_item():
+            # A notice that stays is closed first, as the user does, so that the keys go to the main window.
+            for notice in xdo.titled(INFO_TITLE):
+                xdo.close_window(notice)
+            self.assertTrue(wait_until(lambda: not xdo.titled(INFO_TITLE), 10))
             before = xdo.visible_windows()
             xdo.focus(main)
             xdo.key("shift+F10")
