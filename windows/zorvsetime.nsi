@@ -121,12 +121,18 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 ${PUBLISHER}. Licence: GNU GPL 
 ; it, as installers do; a silent install closes it as its close button does (the window saves
 ; its settings and ends).
 Function CloseProgramWindow
+  StrCpy $1 0
   ${Do}
     FindWindow $0 "${WINDOW_CLASS}"
     ${If} $0 == 0
       Return
     ${EndIf}
     ${If} ${Silent}
+      ; Each of its windows in turn, for at most 10 s: the main window's close ends it.
+      ${If} $1 >= 20
+        Abort
+      ${EndIf}
+      IntOp $1 $1 + 1
       SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=5000
       Sleep 500
     ${Else}

@@ -808,7 +808,7 @@ class InstalledCommandLine(CommandLine):
 
 class InstalledAgain(unittest.TestCase):
     # (In name order: over a running watcher first, then the moves, which end in another folder.)
-    def test_an_install_over_a_running_watcher_replaces_it_and_starts_it_again(self):
+    def test_an_install_over_a_running_watcher_and_window_replaces_them(self):
         program = INSTALL_DIR + "\\zorvsetime.com"
         status, _, err = wine.run([program, "--auto-set", "on", "--port", f"COM{WATCHED}"], timeout=60)
         self.assertEqual(status, 0, err)
@@ -816,11 +816,16 @@ class InstalledAgain(unittest.TestCase):
         self.assertTrue(wait_until(lambda: len(wine.processes("zorvsetime.exe", "--watch")) == 1, 10))
         before = wine.processes("zorvsetime.exe", "--watch")
         installed = os.path.join(wine.unix_path(INSTALL_DIR), "zorvsetime.exe")
+        # The window open too: a silent install closes it as its close button does.
+        window = wine.start([INSTALL_DIR + "\\zorvsetime.exe"])
+        self.addCleanup(end, window)
+        xdo.find_window(MAIN_TITLE, START_S)
         # Marked, so that a file left in place shows.
         os.utime(installed, (0, 0))
         status, _, err = wine.run([SETUP, "/S"], timeout=120)
         self.assertEqual(status, 0, err)
         self.assertNotEqual(os.stat(installed).st_mtime, 0, "the program's file was replaced")
+        self.assertEqual(window.wait(15), 0, "the window was closed, and ended cleanly")
         self.assertTrue(wait_until(lambda: len(wine.processes("zorvsetime.exe", "--watch")) == 1, 10),
                         "the watcher runs again")
         self.assertNotEqual(wine.processes("zorvsetime.exe", "--watch"), before, "a new watcher, from the new files")
