@@ -341,6 +341,11 @@ void CAT_Mode_Due(void*)
     window_controller().handle(Event::PauseOver);
 }
 
+void Every_Due(void*)
+{
+    window_controller().handle(Event::EveryDue);
+}
+
 void Place_uBITX_Into_CAT_Mode()
 {
     Display_Info(say(Text::ConnectingNotice));

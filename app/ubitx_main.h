@@ -119,6 +119,8 @@ void Place_uBITX_Into_CAT_Mode();
 // The end of the connection's pause (a toolkit timeout): the CAT-mode command, and the reply
 // poll from then on.
 void CAT_Mode_Due(void*);
+// The plug-in set's --every for the radio the window holds (a toolkit timeout).
+void Every_Due(void*);
 // "Set Time": set_radio_clock, then its notice, then events for up to a second. Without an
 // open port it opens the port window instead, at once.
 void Set_Time_Button_CB();

@@ -73,6 +73,8 @@ void WindowController::reset()
 {
     pausing = judging = quiet_attempt = pressing = auto_set_due = false;
     connected_by_itself = result_shown = false;
+    every_minutes = 0;
+    Fl::remove_timeout(Every_Due);
     auto_set_preface.clear();
     publish();
 }
@@ -109,6 +111,9 @@ void WindowController::handle(Event event)
         auto_set_due = true;
         set_plug_in_radio();
         break;
+    case Event::EveryDue:
+        every_due();
+        break;
     }
     publish();
 }
@@ -129,6 +134,8 @@ void WindowController::begin_attempt(bool by_itself)
         close_comms_dialog();
     // Each attempt is judged by its own answer, never by an earlier port's.
     auto_set_due = false;
+    every_minutes = 0;
+    Fl::remove_timeout(Every_Due);
     auto_set_preface.clear();
     quiet_attempt = by_itself;
     connected_by_itself = false;
@@ -175,8 +182,18 @@ void WindowController::reply_poll()
     if (still_listening(answer))
         Fl::repeat_timeout(REPLY_POLL_MS / 1000.0, get_message);
     const bool just_answered = answer == Answer::Answered && before == Answer::Waiting;
-    if (just_answered)
+    if (just_answered) {
         auto_set_due = auto_set_chosen(radio.port(), AutoSetPlaces{ports.dir, ports.sysroot, ports.udev_data, "", ""});
+        const AutoSetChoice choice = auto_set_due ? auto_set_choice(radio.port(), menu_places())
+                                                  : AutoSetChoice{AutoSetChoice::NotChosen, ""};
+        every_minutes = choice.state == AutoSetChoice::Chosen ? choice.every : 0;
+        // One rule with the watcher, which may have set it moments ago: then the next set is
+        // --every minutes after that one.
+        if (auto_set_due && !auto_set_due_now(last_set(), every_minutes, time(nullptr), true)) {
+            auto_set_due = false;
+            arm_every();
+        }
+    }
     if (judging && answer != Answer::Waiting)
         end_connecting(answer);
     if (pressing && answer != Answer::Waiting)
@@ -280,6 +297,11 @@ void WindowController::finish_press(bool answered)
         result.how = Notice::Stays;
     }
     Show_Notice(result.notice, result.how);
+    // A press sets the plug-in set's radio too: --every counts from it.
+    if (result.sent && every_minutes > 0) {
+        auto_set_record_set(time(nullptr));
+        arm_every();
+    }
     if (result.sent)
         Fl::wait(EVENTS_AFTER_COMMAND_MS / 1000.0);
 }
@@ -299,9 +321,50 @@ void WindowController::set_plug_in_radio()
         return; // a later tick tries again
     auto_set_due = false;
     const Set_Time_Result result = set_radio_clock();
+    if (result.sent) {
+        auto_set_record_set(time(nullptr));
+        arm_every();
+    }
     if (auto_set_preface.empty())
         Show_Notice(result.notice, result.how);
     else
         Show_Notice(auto_set_preface + "\n" + result.notice, Notice::Stays);
     auto_set_preface.clear();
+}
+
+// The last set of the radio the window holds: its own, or the watcher's where it keeps a record.
+time_t WindowController::last_set() const
+{
+    const time_t recorded = auto_set_last_set();
+    return recorded > last_set_second ? recorded : last_set_second;
+}
+
+// The next --every set, that many minutes after the last one.
+void WindowController::arm_every()
+{
+    Fl::remove_timeout(Every_Due);
+    if (every_minutes <= 0)
+        return;
+    const time_t last = last_set();
+    const double left = last ? double(last + time_t(every_minutes) * 60 - time(nullptr)) : every_minutes * 60.0;
+    Fl::add_timeout(left > 1 ? left : 1, Every_Due);
+}
+
+// While the window holds the plug-in set's radio, it sets it every --every minutes, as the
+// watcher or the timer would without it; --every read again each time, as --auto-set status
+// reads it, so a change (or off) counts from the next one.
+void WindowController::every_due()
+{
+    if (!answered(radio.answer_state()) || Program_Ending)
+        return; // the next connection asks again
+    const AutoSetChoice choice = auto_set_choice(radio.port(), menu_places());
+    every_minutes = choice.state == AutoSetChoice::Chosen ? choice.every : 0;
+    if (every_minutes <= 0)
+        return;
+    if (!auto_set_due_now(last_set(), every_minutes, time(nullptr), false)) {
+        arm_every();
+        return;
+    }
+    auto_set_due = true;
+    set_plug_in_radio(); // once the system clock is synchronised, as ever; then the next is armed
 }

@@ -50,6 +50,7 @@ public:
         Tick,            // the one-second tick (after the clock is shown)
         Press,           // "Set Time"
         PlugInSetChosen, // the menu chose the adapter behind the port for the plug-in set
+        EveryDue,        // --every's minutes came round for the plug-in set's radio the window holds
     };
 
     explicit WindowController(RadioSession& session);
@@ -112,6 +113,9 @@ private:
     void tick();
     void press();
     void set_plug_in_radio();
+    void every_due();
+    void arm_every();
+    time_t last_set() const;
     void end_connecting(Answer answer);
     void finish_press(bool answered);
     void publish();
@@ -123,6 +127,7 @@ private:
     bool pressing = false;      // PressWaiting
     bool auto_set_due = false;  // SetDue
     std::string auto_set_preface;
+    int every_minutes = 0;      // the plug-in set's --every for the radio the window holds; 0 none
     std::unique_ptr<AutoSetPlaces> places;
 };
 

@@ -8,6 +8,7 @@
 // toolkit here.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -74,8 +75,29 @@ struct AutoSetChoice {
     enum State { Chosen, NotChosen, Unknown };
     State state;
     std::string why; // Unknown: why it cannot be told (no USB adapter, no port, a file unreadable)
+    int every = 0;   // Chosen: --every's minutes, as --auto-set status reads them; 0 for none
 };
 AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places);
+
+// When the plug-in set's radio was last set, by the watcher or the window, so that --every
+// keeps one rule whoever sets it: never two sets within AUTO_SET_APART_S, and the next one
+// --every minutes after the last. Windows keeps it beside the watcher's record (HKCU); Linux
+// has no record that the window and the service could share safely: 0, and nothing kept.
+time_t auto_set_last_set();
+void auto_set_record_set(time_t when);
+// The least time between two sets of the plug-in set's radio.
+constexpr int AUTO_SET_APART_S = 60;
+// Whether a set of the plug-in set's radio is due at `now`, the last one at `last` (0: none
+// known): when it appears to the window (connected to it), and --every minutes after the
+// last one (0: never again while it stays), but never twice within AUTO_SET_APART_S. A timer
+// set for the minute may come a second early. (The watcher sets a radio that is plugged in
+// whatever the last set.)
+inline bool auto_set_due_now(time_t last, int every_minutes, time_t now, bool appearing)
+{
+    if (last && now - last < AUTO_SET_APART_S)
+        return false;
+    return appearing || !last || (every_minutes > 0 && now - last + 2 >= time_t(every_minutes) * 60);
+}
 
 // The Windows installer's own `--watcher stop|start`, left out of --help: the user's watcher
 // ends before the program's files are replaced (its registration stays), and the registered

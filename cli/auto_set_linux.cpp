@@ -911,7 +911,7 @@ AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& plac
         return {AutoSetChoice::Unknown, why};
     for (const RuleLine* l : file.entries())
         if (matches(l->entry, a))
-            return {AutoSetChoice::Chosen, ""};
+            return {AutoSetChoice::Chosen, "", l->entry.every};
     return {AutoSetChoice::NotChosen, ""};
 }
 
@@ -921,3 +921,10 @@ int installer_watcher(bool, std::ostream&, std::ostream& err)
                         "watcher runs.");
     return 1;
 }
+
+time_t auto_set_last_set()
+{
+    return 0;
+}
+
+void auto_set_record_set(time_t) {}

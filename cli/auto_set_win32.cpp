@@ -294,6 +294,11 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
         const ULONGLONG now = GetTickCount64();
         if (port.empty()) {
             present = false;
+        } else if (present && now >= due && !auto_set_due_now(auto_set_last_set(), r.every_minutes, time(nullptr), false)) {
+            // Set since by the window that held the port: one rule with it, the next set
+            // --every minutes after that one. (A radio that appears is always set.)
+            const time_t left = auto_set_last_set() + time_t(r.every_minutes) * 60 - time(nullptr);
+            due = now + ULONGLONG(left > 1 ? left : 1) * 1000;
         } else if (!present || now >= due) {
             present = true;
             // The window that holds the port sets the radio itself (one owner): left to it,
@@ -310,6 +315,7 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
             if (status == 0 && said.empty()) {
                 const std::string set = utc_text(time(nullptr)) + " on " + port;
                 write_value(STATE_KEY, L"LastSet", set);
+                auto_set_record_set(time(nullptr));
                 said = SET_WORD + set;
             }
             while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
@@ -473,6 +479,20 @@ int status(std::ostream& out)
 
 } // namespace
 
+time_t auto_set_last_set()
+{
+    const std::string at = read_value(STATE_KEY, L"LastSetTime");
+    if (at.empty() || at.size() > 12 || at.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const time_t when = time_t(std::stoll(at));
+    return when <= time(nullptr) ? when : 0; // one ahead of the clock (set back since) says nothing
+}
+
+void auto_set_record_set(time_t when)
+{
+    write_value(STATE_KEY, L"LastSetTime", std::to_string(static_cast<long long>(when)));
+}
+
 int installer_watcher(bool start, std::ostream&, std::ostream& err)
 {
     if (!start) {
@@ -517,15 +537,19 @@ AutoSetSystem auto_set_system(std::function<std::string(std::ostream&)> saved_po
     return s;
 }
 
+// The word after `option` in the Run entry the user's watcher is registered with, "" without it.
+std::string entry_word_after(const std::string& entry, const std::string& option)
+{
+    const size_t at = entry.find(" " + option + " ");
+    return at == std::string::npos ? "" : entry.substr(at + option.size() + 2, entry.find(' ', at + option.size() + 2) -
+                                                                                  (at + option.size() + 2));
+}
+
 bool auto_set_chosen(const std::string& port, const AutoSetPlaces&)
 {
     // The port the user's watcher is registered for, or the adapter by its USB identity.
     const std::string entry = read_value(RUN_KEY, RUN_VALUE);
-    auto word_after = [&](const std::string& option) {
-        const size_t at = entry.find(" " + option + " ");
-        return at == std::string::npos ? "" : entry.substr(at + option.size() + 2, entry.find(' ', at + option.size() + 2) -
-                                                                                      (at + option.size() + 2));
-    };
+    auto word_after = [&](const std::string& option) { return entry_word_after(entry, option); };
     std::string name = port;
     for (const char* prefix : {"\\\\.\\", "//./"})
         if (name.compare(0, strlen(prefix), prefix) == 0)
@@ -561,5 +585,11 @@ AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& plac
     // The user's own watcher registration is the record, as --auto-set status reads it.
     if (port.empty() || port == "NONE")
         return {AutoSetChoice::Unknown, say(Text::NoPortIsChosen)};
-    return {auto_set_chosen(port, places) ? AutoSetChoice::Chosen : AutoSetChoice::NotChosen, ""};
+    if (!auto_set_chosen(port, places))
+        return {AutoSetChoice::NotChosen, ""};
+    const std::string every = entry_word_after(read_value(RUN_KEY, RUN_VALUE), "--every");
+    const int minutes = every.size() >= 1 && every.size() <= 4 && every.find_first_not_of("0123456789") == std::string::npos
+                            ? std::stoi(every)
+                            : 0;
+    return {AutoSetChoice::Chosen, "", minutes <= AUTO_SET_EVERY_MAX ? minutes : 0};
 }

@@ -201,6 +201,10 @@ TEST_F(AutoSet, OnWritesARuleForEachAdapterOnceAndOffTakesThemAway)
                               "  plugged in now as /dev/ttyUSB0 (QinHeng Electronics USB Serial (1a86:7523))\n"
                               "- USB 0403:6001, matched by its serial number A50285BI\n"
                               "  plugged in now as /dev/ttyUSB1 (FTDI (0403:6001)); set again every minute\n");
+    // The window reads the interval as status does, for the radio it holds.
+    const AutoSetPlaces here{dev, sys, udev, rules, units};
+    EXPECT_EQ(auto_set_choice(dev + "/ttyUSB1", here).every, 1);
+    EXPECT_EQ(auto_set_choice(dev + "/ttyUSB0", here).every, 0);
 
     // Off for one adapter leaves the other; off for all removes the file and the timer.
     commands.clear();
@@ -570,3 +574,32 @@ TEST_F(AutoSet, WhatItCannotDoIsSaidInOneLine)
 }
 
 } // namespace
+
+// One rule for the plug-in set's sets, whoever makes them (the watcher, the window): when the
+// radio appears, every --every minutes after the last set, and never two within a minute.
+TEST(AutoSetRule, SetsWhenItAppearsAndEveryMinutesButNeverTwiceWithinAMinute)
+{
+    const time_t now = 1800000000;
+    struct Case {
+        const char* what;
+        time_t last; // 0: none known
+        int every;
+        bool appearing;
+        bool due;
+    };
+    const Case cases[] = {
+        {"connected, never set", 0, 0, true, true},
+        {"connected, set an hour ago", now - 3600, 0, true, true},
+        {"connected 10 s after the watcher set it", now - 10, 5, true, false},
+        {"connected 59 s after the watcher set it", now - 59, 0, true, false},
+        {"connected 60 s after", now - 60, 0, true, true},
+        {"no --every: not again while it stays", now - 3600, 0, false, false},
+        {"--every 5, 4 minutes after", now - 240, 5, false, false},
+        {"--every 5, 5 minutes after", now - 300, 5, false, true},
+        {"--every 5, its timer a second early", now - 299, 5, false, true},
+        {"--every 1, 30 s after another's set", now - 30, 1, false, false},
+        {"--every 1, 60 s after", now - 60, 1, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(auto_set_due_now(c.last, c.every, now, c.appearing), c.due) << c.what;
+}

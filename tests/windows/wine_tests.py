@@ -442,6 +442,33 @@ class Watcher(unittest.TestCase):
         assert_on_the_second(again)
         self.assertAlmostEqual(again["at"] - first, 60, delta=4)
 
+    def test_every_minute_the_window_sets_the_radio_it_holds_and_the_watcher_after_it(self):
+        self.plug()
+        status, _, err = self.program("--auto-set", "on", "--port", f"COM{WATCHED}", "--every", "1")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(len(self.radio.seen("set_clock")), 1, "the watcher set it now")
+        Home(wine.profile()).save_port(f"COM{WATCHED}")
+        app = wine.start([program_dir() + "\\zorvsetime.exe"])
+        self.addCleanup(end, app)
+        main = xdo.find_window(MAIN_TITLE, START_S)
+        self.assertTrue(self.radio.wait_for("cat", 2, 30), "the window connected")
+        opened = time.time()
+        # The window holds the port: it sets the radio again a minute after the last set.
+        self.assertTrue(self.radio.wait_for("set_clock", 2, 100), self.radio.seen())
+        print(f"set again {self.radio.seen('set_clock')[1]['at'] - opened:.1f} s after the window connected")
+        self.assertLess(self.radio.seen("set_clock")[1]["at"] - opened, 100)
+        self.assertEqual(len(self.radio.seen("cat")), 2, "the watcher left the port to the window")
+        xdo.close_window(main)
+        self.assertEqual(app.wait(15), 0)
+        closed = time.time()
+        # Closed: the watcher sets it, --every's minute after the window's set.
+        self.assertTrue(self.radio.wait_for("set_clock", 3, 100), self.radio.seen())
+        self.assertGreater(self.radio.seen("cat")[-1]["at"], closed, "the watcher opened the port itself")
+        sets = [s["at"] for s in self.radio.seen("set_clock")]
+        print("sets", [f"{b - a:.1f}" for a, b in zip(sets, sets[1:])], "s apart")
+        for a, b in zip(sets, sets[1:]):
+            self.assertGreaterEqual(b - a, 30, "never two sets within 30 s")
+
     def test_the_window_holding_the_port_keeps_it(self):
         self.plug()
         Home(wine.profile()).save_port(f"COM{WATCHED}")
