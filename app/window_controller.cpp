@@ -187,9 +187,10 @@ void WindowController::reply_poll()
         const AutoSetChoice choice = auto_set_due ? auto_set_choice(radio.port(), menu_places())
                                                   : AutoSetChoice{AutoSetChoice::NotChosen, ""};
         every_minutes = choice.state == AutoSetChoice::Chosen ? choice.every : 0;
-        // One rule with the watcher, which may have set it moments ago: then the next set is
-        // --every minutes after that one.
-        if (auto_set_due && !auto_set_due_now(last_set(), every_minutes, time(nullptr), true)) {
+        // One rule with the watcher, which may have set it moments ago (it lets go of the port
+        // as soon as it has): then the next set is --every minutes after that one. A radio
+        // plugged in again after the window's own set is set again.
+        if (auto_set_due && !auto_set_due_now(auto_set_last_set(true), every_minutes, time(nullptr), true)) {
             auto_set_due = false;
             arm_every();
         }
@@ -299,7 +300,7 @@ void WindowController::finish_press(bool answered)
     Show_Notice(result.notice, result.how);
     // A press sets the plug-in set's radio too: --every counts from it.
     if (result.sent && every_minutes > 0) {
-        auto_set_record_set(time(nullptr));
+        auto_set_record_set(time(nullptr), false);
         arm_every();
     }
     if (result.sent)
@@ -322,7 +323,7 @@ void WindowController::set_plug_in_radio()
     auto_set_due = false;
     const Set_Time_Result result = set_radio_clock();
     if (result.sent) {
-        auto_set_record_set(time(nullptr));
+        auto_set_record_set(time(nullptr), false);
         arm_every();
     }
     if (auto_set_preface.empty())
@@ -335,7 +336,7 @@ void WindowController::set_plug_in_radio()
 // The last set of the radio the window holds: its own, or the watcher's where it keeps a record.
 time_t WindowController::last_set() const
 {
-    const time_t recorded = auto_set_last_set();
+    const time_t recorded = auto_set_last_set(true);
     return recorded > last_set_second ? recorded : last_set_second;
 }
 

@@ -79,12 +79,13 @@ struct AutoSetChoice {
 };
 AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& places);
 
-// When the plug-in set's radio was last set, by the watcher or the window, so that --every
-// keeps one rule whoever sets it: never two sets within AUTO_SET_APART_S, and the next one
-// --every minutes after the last. Windows keeps it beside the watcher's record (HKCU); Linux
-// has no record that the window and the service could share safely: 0, and nothing kept.
-time_t auto_set_last_set();
-void auto_set_record_set(time_t when);
+// When the plug-in set's radio was last set by the watcher (`by_watcher`) or by the window, so
+// that --every keeps one rule whoever sets it: never two sets within AUTO_SET_APART_S, and the
+// next one --every minutes after the last. Windows keeps both beside the watcher's record
+// (HKCU); Linux has no record that the window and the service could share safely: 0, and
+// nothing kept.
+time_t auto_set_last_set(bool by_watcher);
+void auto_set_record_set(time_t when, bool by_watcher);
 // The least time between two sets of the plug-in set's radio.
 constexpr int AUTO_SET_APART_S = 60;
 // Whether a set of the plug-in set's radio is due at `now`, the last one at `last` (0: none

@@ -922,9 +922,9 @@ int installer_watcher(bool, std::ostream&, std::ostream& err)
     return 1;
 }
 
-time_t auto_set_last_set()
+time_t auto_set_last_set(bool)
 {
     return 0;
 }
 
-void auto_set_record_set(time_t) {}
+void auto_set_record_set(time_t, bool) {}

@@ -258,6 +258,13 @@ std::string radio_port(const AutoSetRequest& r, const platform::UsbIdentity& usb
     return "";
 }
 
+// The last set by either, the watcher or the window.
+time_t last_set()
+{
+    const time_t mine = auto_set_last_set(true), window = auto_set_last_set(false);
+    return mine > window ? mine : window;
+}
+
 int watch(const AutoSetRequest& r, const AutoSetSystem& system)
 {
     platform::UsbIdentity usb;
@@ -294,10 +301,10 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
         const ULONGLONG now = GetTickCount64();
         if (port.empty()) {
             present = false;
-        } else if (present && now >= due && !auto_set_due_now(auto_set_last_set(), r.every_minutes, time(nullptr), false)) {
+        } else if (present && now >= due && !auto_set_due_now(last_set(), r.every_minutes, time(nullptr), false)) {
             // Set since by the window that held the port: one rule with it, the next set
             // --every minutes after that one. (A radio that appears is always set.)
-            const time_t left = auto_set_last_set() + time_t(r.every_minutes) * 60 - time(nullptr);
+            const time_t left = last_set() + time_t(r.every_minutes) * 60 - time(nullptr);
             due = now + ULONGLONG(left > 1 ? left : 1) * 1000;
         } else if (!present || now >= due) {
             present = true;
@@ -315,7 +322,7 @@ int watch(const AutoSetRequest& r, const AutoSetSystem& system)
             if (status == 0 && said.empty()) {
                 const std::string set = utc_text(time(nullptr)) + " on " + port;
                 write_value(STATE_KEY, L"LastSet", set);
-                auto_set_record_set(time(nullptr));
+                auto_set_record_set(time(nullptr), true);
                 said = SET_WORD + set;
             }
             while (!said.empty() && (said.back() == '\n' || said.back() == '\r'))
@@ -479,18 +486,18 @@ int status(std::ostream& out)
 
 } // namespace
 
-time_t auto_set_last_set()
+time_t auto_set_last_set(bool by_watcher)
 {
-    const std::string at = read_value(STATE_KEY, L"LastSetTime");
+    const std::string at = read_value(STATE_KEY, by_watcher ? L"LastSetTime" : L"WindowSetTime");
     if (at.empty() || at.size() > 12 || at.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     const time_t when = time_t(std::stoll(at));
     return when <= time(nullptr) ? when : 0; // one ahead of the clock (set back since) says nothing
 }
 
-void auto_set_record_set(time_t when)
+void auto_set_record_set(time_t when, bool by_watcher)
 {
-    write_value(STATE_KEY, L"LastSetTime", std::to_string(static_cast<long long>(when)));
+    write_value(STATE_KEY, by_watcher ? L"LastSetTime" : L"WindowSetTime", std::to_string(static_cast<long long>(when)));
 }
 
 int installer_watcher(bool start, std::ostream&, std::ostream& err)
