@@ -917,8 +917,7 @@ AutoSetChoice auto_set_choice(const std::string& port, const AutoSetPlaces& plac
 
 int installer_watcher(bool, std::ostream&, std::ostream& err)
 {
-    report_failure(err, "--watcher is for the Windows installer: on Linux the plug-in set is a udev rule, and no "
-                        "watcher runs.");
+    report_failure(err, say(Text::WatcherIsForTheInstaller));
     return 1;
 }
 

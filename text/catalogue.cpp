@@ -289,8 +289,8 @@ constexpr Entry CATALOGUE[] = {
     {Text::GiveOneOf, false, N_("give one of {set_time}, {list_ports} and {auto_set}")},
     /* xgettext:python-brace-format */
     {Text::GiveOneOfOrTrustClock, false, N_("give one of {set_time}, {list_ports}, {auto_set} and {trust_clock}")},
-    /* xgettext:python-brace-format */
     {Text::TrustClockIsForWindows, false,
+     /* xgettext:python-brace-format */
      N_("{trust_clock} is for Windows, whose time service may not know of the program that keeps the clock; here the "
         "system itself says whether it is synchronised")},
     /* xgettext:python-brace-format */
@@ -619,6 +619,8 @@ constexpr Entry CATALOGUE[] = {
     {Text::RulesLeftIn, false, N_("Rules left in {file}.")},
     {Text::WatchIsWindows, false,
      N_("--watch is the Windows watcher; here udev and systemd set the radio (zorvsetime --auto-set on).")},
+    {Text::WatcherIsForTheInstaller, false,
+     N_("--watcher is for the Windows installer: on Linux the plug-in set is a udev rule, and no watcher runs.")},
     {Text::NoPortIsChosen, false, N_("no port is chosen")},
 
 

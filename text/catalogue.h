@@ -281,6 +281,7 @@ enum class Text : uint16_t {
     RemovedFile,
     RulesLeftIn,
     WatchIsWindows,
+    WatcherIsForTheInstaller,
     NoPortIsChosen,
 
     // Why a wait had no higher priority than normal, as a clause after "normal priority: ".
