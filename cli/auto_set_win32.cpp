@@ -505,8 +505,7 @@ int installer_watcher(bool start, std::ostream&, std::ostream& err)
     if (!start) {
         if (end_watcher())
             return 0;
-        report_failure(err, "the watcher did not end within " + std::to_string(END_MS / 1000) +
-                                " seconds: end zorvsetime.exe in Task Manager.");
+        report_failure(err, say(Text::WinWatcherDidNotEndOff, {{"seconds", std::to_string(END_MS / 1000)}}));
         return 1;
     }
     const std::string entry = read_value(RUN_KEY, RUN_VALUE);
@@ -514,7 +513,7 @@ int installer_watcher(bool start, std::ostream&, std::ostream& err)
         return 0; // none registered, one runs, or it names a copy that is gone
     if (start_watcher(entry))
         return 0;
-    report_failure(err, "the watcher could not be started now; it starts at your next log-on.");
+    report_failure(err, say(Text::WinWatcherNotStarted));
     return 1;
 }
 
