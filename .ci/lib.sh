@@ -93,3 +93,20 @@ suite_sources() {
     [ -n "$mirror" ] || fail "$system_sources names no mirror"
     echo "deb $mirror $1 main" >"$2"
 }
+
+# The first of the package names that this system's package archive has (after apt-get update).
+first_known() {
+    for name in "$@"; do
+        if apt-cache show --no-all-versions "$name" >/dev/null 2>&1; then
+            echo "$name"
+            return
+        fi
+    done
+    fail "none of $* is in this system's package archive"
+}
+
+# FLTK's development package: 1.4 where the release has it (Debian 13 on, which also has 1.3;
+# the two conflict), else 1.3.
+fltk_package() {
+    first_known libfltk1.4-dev libfltk1.3-dev
+}
