@@ -372,7 +372,7 @@ class AppTest(unittest.TestCase):
 
         def set_time(*more):
             # In the window's own mount namespace: its /dev, /sys, /run and the marks in its /dev/shm.
-            return subprocess.run(["nsenter", "-t", str(self.app.proc.pid), "-m", "--", os.path.join(BIN, "zorvsetime"),
+            return subprocess.run(["nsenter", "-t", str(self.app.proc.pid), "-m", "-r", "--", os.path.join(BIN, "zorvsetime"),
                                    "--set-time", "--port", RADIO_PORT, *more],
                                   env=kernel_clock_env(os.environ, "synchronised"), capture_output=True, text=True,
                                   timeout=30)
