@@ -138,9 +138,11 @@ class EveryLanguage : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        if (!setlocale(LC_MESSAGES, "C.UTF-8"))
-            GTEST_SKIP() << "no C.UTF-8 locale";
-        setenv("LANG", "C.UTF-8", 1);
+        // A locale of a real language: glibc 2.41 (Debian 13) ignores LANGUAGE under C.UTF-8,
+        // as under C. .ci/install-deps makes this one.
+        if (!setlocale(LC_MESSAGES, "de_DE.UTF-8"))
+            GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        setenv("LANG", "de_DE.UTF-8", 1);
         setenv("LANGUAGE", GetParam(), 1);
         platform::use_users_language();
     }
