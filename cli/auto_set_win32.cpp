@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include "platform/platform.h"
 #include "platform/serial_devices.h"
 #include "radio/messages.h"
 #include "text/catalogue.h"
@@ -128,20 +129,6 @@ bool delete_value(const wchar_t* key, const wchar_t* value)
     LONG r = RegDeleteValueW(k, value);
     RegCloseKey(k);
     return r == 0 || r == ERROR_FILE_NOT_FOUND;
-}
-
-// RegDeleteKey takes a key's values with it: only a key with neither values nor subkeys goes.
-void delete_key_if_empty(const wchar_t* name)
-{
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    DWORD subkeys = 1, values = 1;
-    const LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                                    nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    if (r == ERROR_SUCCESS && subkeys == 0 && values == 0)
-        RegDeleteKeyW(HKEY_CURRENT_USER, name);
 }
 
 bool com_name(const std::string& s)
@@ -443,7 +430,7 @@ int turn_off(std::ostream& out, std::ostream& err)
         RegDeleteKeyW(k, L"auto-set");
         RegCloseKey(k);
     }
-    delete_key_if_empty(PROGRAM_KEY); // the program's own key, unless a setting is left in it
+    platform::drop_settings_key_if_empty(); // unless a setting is left in it
     if (entry.empty() && !was_running) {
         out << say(Text::WinNoWatcher) << std::endl;
         return 0;

@@ -283,5 +283,8 @@ bool clock_health_known();
 bool clock_trust_available();
 bool clock_trusted();
 bool set_clock_trusted(bool trusted);
+// Removes the program's own settings key (Windows: HKCU\Software\zorvsetime) once it holds
+// neither values nor subkeys, so that an uninstall leaves no empty key; nothing elsewhere.
+void drop_settings_key_if_empty();
 
 } // namespace platform

@@ -947,4 +947,6 @@ bool set_clock_trusted(bool)
     return false;
 }
 
+void drop_settings_key_if_empty() {}
+
 } // namespace platform

@@ -555,21 +555,21 @@ namespace {
 const wchar_t SETTINGS_KEY[] = L"Software\\zorvsetime";
 const wchar_t TRUST_VALUE[] = L"TrustClock";
 
+} // namespace
+
 // RegDeleteKey takes a key's values with it: only a key with neither values nor subkeys goes.
-void delete_key_if_empty(const wchar_t* name)
+void drop_settings_key_if_empty()
 {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return;
     DWORD subkeys = 1, values = 1;
     const LONG r = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
                                     nullptr, nullptr, nullptr);
     RegCloseKey(key);
     if (r == ERROR_SUCCESS && subkeys == 0 && values == 0)
-        RegDeleteKeyW(HKEY_CURRENT_USER, name);
+        RegDeleteKeyW(HKEY_CURRENT_USER, SETTINGS_KEY);
 }
-
-} // namespace
 
 bool clock_trust_available()
 {
@@ -595,8 +595,7 @@ bool set_clock_trusted(bool trusted)
             return true; // no setting, nothing trusted
         const LONG r = RegDeleteValueW(key, TRUST_VALUE);
         RegCloseKey(key);
-        // The program's own key goes once nothing is left in it.
-        delete_key_if_empty(SETTINGS_KEY);
+        drop_settings_key_if_empty();
         return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
     }
     if (RegCreateKeyExW(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
