@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/ubitx_main.h"
@@ -79,11 +80,11 @@ TEST(PortClaim, SeenUnderAnyNameInItsRoleOnlyAndGoneWithItsHolder)
         EXPECT_FALSE(platform::claim_port(not_a_port, PortRole::Window).held()) << not_a_port;
 }
 
-// A process of another user that holds `file` locked until it is ended: a child that takes
-// that user's ids first.
-class LockedAs {
+// A child process that holds something until it is ended: `take` runs in the child, and its
+// answer (whether it holds it) comes back before the constructor returns.
+class HeldByChild {
 public:
-    LockedAs(const std::string& file, uid_t uid)
+    explicit HeldByChild(const std::function<bool()>& take)
     {
         int ready[2];
         if (pipe(ready) != 0)
@@ -91,8 +92,7 @@ public:
         pid = fork();
         if (pid == 0) {
             close(ready[0]);
-            const int fd = setgid(uid) == 0 && setuid(uid) == 0 ? open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-            const char word = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            const char word = take() ? 'y' : 'n';
             if (write(ready[1], &word, 1) != 1)
                 _exit(1);
             pause();
@@ -100,20 +100,35 @@ public:
         }
         close(ready[1]);
         char word = 'n';
-        locked = read(ready[0], &word, 1) == 1 && word == 'y';
+        held = read(ready[0], &word, 1) == 1 && word == 'y';
         close(ready[0]);
     }
-    ~LockedAs()
+    ~HeldByChild() { end(SIGKILL); }
+    // Ends the child with `sig` and waits for it.
+    void end(int sig)
     {
         if (pid > 0) {
-            kill(pid, SIGKILL);
+            kill(pid, sig);
             waitpid(pid, nullptr, 0);
+            pid = -1;
         }
     }
-    bool locked = false;
+    bool held = false;
 
 private:
     pid_t pid = -1;
+};
+
+// A process of another user that holds `file` locked until it is ended: a child that takes
+// that user's ids first.
+struct LockedAs : HeldByChild {
+    LockedAs(const std::string& file, uid_t uid)
+        : HeldByChild([&] {
+              const int fd = setgid(uid) == 0 && setuid(uid) == 0 ? open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+              return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+          })
+    {
+    }
 };
 
 // Another user (nobody, or any user who may not open the port) plants something where this
@@ -170,7 +185,7 @@ TEST(PortClaim, NothingAnotherUserPlantsIsBelievedOrStopsTheHolder)
             std::unique_ptr<LockedAs> locker;
             if (p.locker) {
                 locker = std::make_unique<LockedAs>(planted, p.locker);
-                ASSERT_TRUE(locker->locked);
+                ASSERT_TRUE(locker->held);
             }
 
             alarm(10); // a reader held up by the planting ends the test
@@ -207,27 +222,15 @@ TEST(PortClaim, AMarkOutlivesNoHolder)
     };
     for (int sig : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(sig);
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
+        std::optional<platform::PortClaim> claim; // the child's: it stays held until the child ends
+        HeldByChild holder([&] {
             comport::give_ports_back_on_interrupt();
-            platform::PortClaim claim = platform::claim_port(port.path(), PortRole::SetTime);
-            const char word = claim.held() ? 'y' : 'n';
-            if (write(ready[1], &word, 1) != 1)
-                _exit(1);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char word = 'n';
-        ASSERT_EQ(read(ready[0], &word, 1), 1);
-        close(ready[0]);
-        ASSERT_EQ(word, 'y');
+            claim = platform::claim_port(port.path(), PortRole::SetTime);
+            return claim->held();
+        });
+        ASSERT_TRUE(holder.held);
         EXPECT_TRUE(platform::port_claimed(port.path(), PortRole::SetTime));
-        kill(pid, sig);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        holder.end(sig);
         EXPECT_FALSE(platform::port_claimed(port.path(), PortRole::SetTime));
         EXPECT_EQ(files(), sig == SIGTERM ? 0u : 1u);
         platform::PortClaim next = platform::claim_port(port.path(), PortRole::SetTime);
